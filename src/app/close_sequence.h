@@ -1,0 +1,30 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+
+class QWindow;
+
+namespace velmora {
+class ExitCleanup;
+
+// Holds the window open against a close request (the prevent-close flag) and runs the
+// close: hide at once, clean up within the limit, then let the window go and quit.
+class CloseSequence : public QObject
+{
+    Q_OBJECT
+public:
+    CloseSequence(QWindow& window, ExitCleanup& cleanup);
+    bool running() const { return m_running; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void run();
+    QPointer<QWindow> m_window;
+    ExitCleanup& m_cleanup;
+    bool m_preventClose = true;
+    bool m_running = false;
+};
+
+}

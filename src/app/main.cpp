@@ -1,0 +1,59 @@
+#include "app/app_root.h"
+#include "app/close_sequence.h"
+#include "app/exit_cleanup.h"
+#include "app/settings_store.h"
+#include "app/startup_hooks.h"
+#include "app/startup_values.h"
+#include "app/window_activity.h"
+#include "app/window_event_bridge.h"
+#include "app/window_options.h"
+#include "ui/app_fonts.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
+
+using namespace velmora;
+
+int main(int argc, char* argv[])
+{
+    // 1. The toolkit.
+    QQuickWindow::setDefaultAlphaBuffer(true); // the window background is transparent
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    loadApplicationFonts();
+
+    // 2-7. Everything the first frame needs, read before it.
+    SettingsStore store(SettingsStore::defaultFilePath());
+    StartupValues values = readStartupValues(store);
+
+    // 8-11. Background clean-up left by an earlier run, not awaited, in this order.
+    StartupHooks hooks;
+    hooks.startAll();
+
+    // 12-13. The window and the user interface.
+    AppRoot root(store, std::move(values));
+    AppRoot::setInstance(&root);
+    ExitCleanup cleanup;
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/ui/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (!window)
+        return 1;
+    WindowOptions::apply(*window);
+    new WindowEventBridge(*window, WindowActivity::instance());
+    new CloseSequence(*window, cleanup);
+    WindowOptions::showAndFocus(*window);
+    return QGuiApplication::exec();
+}

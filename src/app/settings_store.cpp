@@ -1,0 +1,199 @@
+#include "app/settings_store.h"
+
+#include "platform/app_data_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+Q_LOGGING_CATEGORY(lcStore, "velmora.store")
+
+namespace velmora {
+
+namespace {
+// Every key is stored behind this prefix, so the file can hold other values beside ours.
+const QString kPrefix = QStringLiteral("velmora.");
+}
+
+SettingsStore::SettingsStore(QString filePath) : m_path(std::move(filePath)) {}
+
+QString SettingsStore::defaultFilePath()
+{
+    return platform::applicationSupportFolder() + QStringLiteral("/settings.json");
+}
+
+void SettingsStore::ensureLoaded()
+{
+    if (m_loaded)
+        return;
+    QFile file(m_path);
+    if (!file.exists()) {
+        m_values = {};
+        m_loaded = true;
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure{file.errorString()};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure{file.errorString()};
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonObject loaded;
+    if (!doc.isObject()) {
+        // A damaged file would otherwise block every later write; keep it aside for support.
+        const QString aside = m_path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        QFile::copy(m_path, aside);
+        qCWarning(lcStore).noquote() << "فایل تنظیمات خراب بود و کنار گذاشته شد: "
+                                            + parseError.errorString();
+    } else {
+        const QJsonObject all = doc.object();
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            if (it.key().startsWith(kPrefix))
+                loaded.insert(it.key().mid(kPrefix.size()), it.value());
+        }
+    }
+    m_values = loaded;
+    m_loaded = true;
+}
+
+void SettingsStore::persist()
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QJsonObject all;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        all.insert(kPrefix + it.key(), it.value());
+    // Written beside and renamed over the old file: a crash or a full disk never
+    // leaves a half-written store.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Failure{file.errorString()};
+    const QByteArray bytes = QJsonDocument(all).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        throw Failure{error};
+    }
+    if (!file.commit())
+        throw Failure{file.errorString()};
+}
+
+void SettingsStore::setValue(const QString& key, const QJsonValue& value)
+{
+    ensureLoaded();
+    m_values.insert(key, value);
+    persist();
+}
+
+void SettingsStore::removeValue(const QString& key)
+{
+    ensureLoaded();
+    if (!m_values.contains(key))
+        return;
+    m_values.remove(key);
+    persist();
+}
+
+std::optional<QString> SettingsStore::readText(const QString& key)
+{
+    try {
+        ensureLoaded();
+    } catch (const Failure& f) {
+        qCWarning(lcStore).noquote() << "خواندن " + key + " نشد: " + f.text;
+        return std::nullopt;
+    }
+    const QJsonValue value = m_values.value(key);
+    if (!value.isString() || value.toString().isEmpty())
+        return std::nullopt;
+    return value.toString();
+}
+
+bool SettingsStore::writeText(const QString& key, const QString& value)
+{
+    try {
+        setValue(key, value);
+        return true;
+    } catch (const Failure& f) {
+        qCWarning(lcStore).noquote() << "نوشتن " + key + " نشد: " + f.text;
+        return false;
+    }
+}
+
+void SettingsStore::remove(const QString& key)
+{
+    try {
+        removeValue(key);
+    } catch (const Failure& f) {
+        qCWarning(lcStore).noquote() << "پاک کردن " + key + " نشد: " + f.text;
+    }
+}
+
+std::optional<QStringList> SettingsStore::readTextList(const QString& key)
+{
+    try {
+        ensureLoaded();
+    } catch (const Failure& f) {
+        qCWarning(lcStore).noquote() << "خواندن " + key + " نشد: " + f.text;
+        return std::nullopt;
+    }
+    const QJsonValue value = m_values.value(key);
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList list;
+    for (const QJsonValue& item : value.toArray()) {
+        if (item.isString())
+            list.append(item.toString());
+    }
+    return list;
+}
+
+void SettingsStore::writeTextList(const QString& key, const QStringList& values)
+{
+    try {
+        setValue(key, QJsonArray::fromStringList(values));
+    } catch (const Failure& f) {
+        qCWarning(lcStore).noquote() << "نوشتن " + key + " نشد: " + f.text;
+    }
+}
+
+QSet<QString> SettingsStore::readDismissedAnnouncements()
+{
+    try {
+        ensureLoaded();
+    } catch (const Failure& f) {
+        qCWarning(lcStore).noquote() << "خواندن اعلانهای بستهشده نشد: " + f.text;
+        return {};
+    }
+    const auto list = readTextList(kDismissed);
+    if (!list)
+        return {};
+    return QSet<QString>(list->begin(), list->end());
+}
+
+void SettingsStore::writeDismissedAnnouncements(const QSet<QString>& ids)
+{
+    QStringList list(ids.begin(), ids.end());
+    list.sort(); // stable file contents
+    try {
+        setValue(kDismissed, QJsonArray::fromStringList(list));
+    } catch (const Failure& f) {
+        qCWarning(lcStore).noquote() << "ذخیرهی اعلانهای بستهشده نشد: " + f.text;
+    }
+}
+
+void SettingsStore::clearSession()
+{
+    try {
+        removeValue(kPhone);
+        removeValue(kTokenSealed);
+        removeValue(kTokenPlain);
+    } catch (const Failure& f) {
+        qCWarning(lcStore).noquote() << "خروج از حساب ذخیره نشد: " + f.text;
+    }
+}
+
+}

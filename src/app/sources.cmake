@@ -1,0 +1,16 @@
+target_sources(velmora_core PRIVATE
+  app/app_root.h app/app_root.cpp
+  app/close_sequence.h app/close_sequence.cpp
+  app/device_fingerprint.h app/device_fingerprint.cpp
+  app/exit_cleanup.h app/exit_cleanup.cpp
+  app/log_line.h app/log_line.cpp
+  app/main_shell_state.h app/main_shell_state.cpp
+  app/notices.h app/notices.cpp
+  app/settings_store.h app/settings_store.cpp
+  app/startup_hooks.h app/startup_hooks.cpp
+  app/startup_values.h app/startup_values.cpp
+  app/task_group.h app/task_group.cpp
+  app/window_activity.h app/window_activity.cpp
+  app/window_event_bridge.h app/window_event_bridge.cpp
+  app/window_options.h app/window_options.cpp
+)

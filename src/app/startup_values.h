@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+namespace velmora {
+class SettingsStore;
+
+// What start-up reads before the first frame and hands to the root.
+struct StartupValues
+{
+    std::optional<QString> phone;
+    std::optional<QString> token;
+    std::optional<QString> gameId;
+    std::optional<QString> exitNode;
+    std::optional<QString> viaNode;
+    QString fingerprint;
+};
+
+// Steps 3 to 7 of start-up, in their order; never throws (store failures read as none).
+StartupValues readStartupValues(SettingsStore& store);
+
+}

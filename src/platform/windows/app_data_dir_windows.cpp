@@ -1,0 +1,15 @@
+#include "platform/app_data_dir.h"
+
+#include <QDir>
+
+namespace velmora::platform {
+
+QString applicationSupportFolder()
+{
+    const QString overridden = qEnvironmentVariable("VELMORA_DATA_DIR");
+    if (!overridden.isEmpty())
+        return QDir::cleanPath(overridden);
+    return QDir::cleanPath(qEnvironmentVariable("APPDATA") + QStringLiteral("/Velmora"));
+}
+
+}

@@ -1,0 +1,56 @@
+#include "ui/persian_format.h"
+
+#include <array>
+
+namespace velmora {
+
+QString toPersianDigits(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const ushort u = c.unicode();
+        if (u >= '0' && u <= '9')
+            c = QChar(0x06F0 + (u - '0'));
+    }
+    return out;
+}
+
+SolarHijriDate toSolarHijri(int gy, int gm, int gd)
+{
+    static constexpr std::array<int, 12> daysBefore{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const long gy2 = gm > 2 ? gy + 1 : gy;
+    long days = 355666 + 365L * gy + (gy2 + 3) / 4 - (gy2 + 99) / 100 + (gy2 + 399) / 400 + gd
+                + daysBefore[static_cast<size_t>(gm - 1)];
+    long jy = -1595 + 33 * (days / 12053);
+    days %= 12053;
+    jy += 4 * (days / 1461);
+    days %= 1461;
+    if (days > 365) {
+        jy += (days - 1) / 365;
+        days = (days - 1) % 365;
+    }
+    int month, day;
+    if (days < 186) {
+        month = 1 + static_cast<int>(days / 31);
+        day = 1 + static_cast<int>(days % 31);
+    } else {
+        month = 7 + static_cast<int>((days - 186) / 30);
+        day = 1 + static_cast<int>((days - 186) % 30);
+    }
+    return {static_cast<int>(jy), month, day};
+}
+
+QString toPersianDate(const QDateTime& moment)
+{
+    static const std::array<QString, 12> months{
+        QStringLiteral("فروردین"), QStringLiteral("اردیبهشت"), QStringLiteral("خرداد"),
+        QStringLiteral("تیر"), QStringLiteral("مرداد"), QStringLiteral("شهریور"),
+        QStringLiteral("مهر"), QStringLiteral("آبان"), QStringLiteral("آذر"),
+        QStringLiteral("دی"), QStringLiteral("بهمن"), QStringLiteral("اسفند")};
+    const QDate local = moment.toLocalTime().date();
+    const SolarHijriDate d = toSolarHijri(local.year(), local.month(), local.day());
+    return toPersianDigits(QString::number(d.day)) + QLatin1Char(' ') + months[static_cast<size_t>(d.month - 1)]
+           + QLatin1Char(' ') + toPersianDigits(QString::number(d.year));
+}
+
+}

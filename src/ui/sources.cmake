@@ -1,0 +1,5 @@
+target_sources(velmora_core PRIVATE
+  ui/app_fonts.h ui/app_fonts.cpp
+  ui/persian_format.h ui/persian_format.cpp
+)
+include(ui/qml/sources.cmake)

@@ -1,0 +1,140 @@
+#include "app/device_fingerprint.h"
+#include "app/settings_store.h"
+#include "support/temp_data_dir.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <sys/resource.h>
+#include <csignal>
+
+using namespace velmora;
+
+class SettingsStoreTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyTextReadsAbsent()
+    {
+        test::TempDataDir dir;
+        SettingsStore store(dir.file("settings.json"));
+        store.writeText(SettingsStore::kViaNode, QString());
+        QVERIFY(!store.readText(SettingsStore::kViaNode).has_value());
+        store.writeText(SettingsStore::kViaNode, "relay-1");
+        QCOMPARE(store.readText(SettingsStore::kViaNode).value(), QString("relay-1"));
+    }
+
+    void valuesSurviveANewStoreAndKeepTheirFormat()
+    {
+        test::TempDataDir dir;
+        {
+            SettingsStore store(dir.file("settings.json"));
+            store.writeText(SettingsStore::kPhone, "9121234567");
+            store.writeDismissedAnnouncements({"b", "a"});
+        }
+        SettingsStore again(dir.file("settings.json"));
+        QCOMPARE(again.readText(SettingsStore::kPhone).value(), QString("9121234567"));
+        QCOMPARE(again.readDismissedAnnouncements(), QSet<QString>({"a", "b"}));
+        // The dismissed set is a JSON array, the others are strings.
+        QFile file(dir.file("settings.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object();
+        QVERIFY(all.value("velmora.announcements.dismissed").isArray());
+        QVERIFY(all.value("velmora.session.phone").isString());
+    }
+
+    void unreadableFileReadsAbsentAndIsRetried()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        // A folder where the file should be cannot be opened as a file.
+        QVERIFY(QDir().mkpath(path));
+        SettingsStore store(path);
+        QVERIFY(!store.readText(SettingsStore::kPhone).has_value());
+        QVERIFY(QDir(path).removeRecursively());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"velmora.session.phone": "9350000000"})");
+        file.close();
+        QCOMPARE(store.readText(SettingsStore::kPhone).value_or(QString()), QString("9350000000"));
+    }
+
+    void damagedFileIsSetAsideAndStoreKeepsWorking()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{not json");
+        file.close();
+        SettingsStore store(path);
+        QVERIFY(!store.readText(SettingsStore::kPhone).has_value());
+        QVERIFY(store.writeText(SettingsStore::kPhone, "9121111111"));
+        QVERIFY(QFile::exists(path + ".damaged"));
+        SettingsStore again(path);
+        QCOMPARE(again.readText(SettingsStore::kPhone).value(), QString("9121111111"));
+    }
+
+    void failedWriteLeavesPreviousFileIntact()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        SettingsStore store(path);
+        QVERIFY(store.writeText(SettingsStore::kPhone, "9120000000"));
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray previous = before.readAll();
+        before.close();
+
+        // A full disk: writes past this size fail.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = store.writeText(SettingsStore::kGamesCache, QString(20000, QChar('x')));
+        setrlimit(RLIMIT_FSIZE, &old);
+
+        QVERIFY(!written);
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), previous);
+        // The session goes on in memory.
+        QCOMPARE(store.readText(SettingsStore::kGamesCache)->size(), 20000);
+    }
+
+    void clearSessionRemovesTheThreeKeysOnly()
+    {
+        test::TempDataDir dir;
+        SettingsStore store(dir.file("settings.json"));
+        for (const QString& key : {SettingsStore::kPhone, SettingsStore::kTokenSealed, SettingsStore::kTokenPlain, SettingsStore::kGameId})
+            store.writeText(key, "v");
+        store.clearSession();
+        QVERIFY(!store.readText(SettingsStore::kPhone));
+        QVERIFY(!store.readText(SettingsStore::kTokenSealed));
+        QVERIFY(!store.readText(SettingsStore::kTokenPlain));
+        QVERIFY(store.readText(SettingsStore::kGameId));
+    }
+
+    void fingerprintIsMadeOnceAndReused()
+    {
+        test::TempDataDir dir;
+        QString first;
+        {
+            SettingsStore store(dir.file("settings.json"));
+            first = deviceFingerprint(store);
+        }
+        QCOMPARE(first.size(), 32);
+        QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(first).hasMatch());
+        SettingsStore again(dir.file("settings.json"));
+        QCOMPARE(deviceFingerprint(again), first);
+        test::TempDataDir other;
+        SettingsStore fresh(other.file("settings.json"));
+        QVERIFY(deviceFingerprint(fresh) != first);
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsStoreTest)
+#include "settings_store_test.moc"

@@ -1,0 +1,117 @@
+#include "app/exit_cleanup.h"
+#include "app/main_shell_state.h"
+#include "app/settings_store.h"
+#include "app/startup_hooks.h"
+#include "app/startup_values.h"
+#include "app/window_options.h"
+#include "support/coro_test.h"
+#include "support/temp_data_dir.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
+#include <stdexcept>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+QCoro::Task<> sleepFor(std::chrono::milliseconds ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+}
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void startupValuesReadEmptyAsNone()
+    {
+        test::TempDataDir dir;
+        SettingsStore store(dir.file("settings.json"));
+        store.writeText(SettingsStore::kGameId, "g1");
+        store.writeText(SettingsStore::kViaNode, "");
+        const StartupValues values = readStartupValues(store);
+        QVERIFY(!values.phone);
+        QCOMPARE(values.gameId.value(), QString("g1"));
+        QVERIFY(!values.viaNode);
+        QCOMPARE(values.fingerprint.size(), 32);
+    }
+
+    void cleanupRunsParallelStepsTogetherThenFinalSteps()
+    {
+        ExitCleanup cleanup(2s);
+        QStringList order;
+        cleanup.addParallel([&]() -> QCoro::Task<> { co_await sleepFor(150ms); order << "a"; });
+        cleanup.addParallel([&]() -> QCoro::Task<> { co_await sleepFor(150ms); order << "b"; });
+        cleanup.addParallel([&]() -> QCoro::Task<> { order << "c"; throw std::runtime_error("boom"); co_return; });
+        cleanup.addFinal([&]() -> QCoro::Task<> { order << "end"; co_return; });
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(test::runVoidTask(cleanup.run()));
+        QVERIFY2(timer.elapsed() < 280, "parallel steps must not run one after another");
+        QCOMPARE(order.last(), QString("end"));
+        QCOMPARE(order.size(), 4);
+    }
+
+    void cleanupGivesUpAtTheLimit()
+    {
+        ExitCleanup cleanup(300ms);
+        cleanup.addParallel([]() -> QCoro::Task<> { co_await sleepFor(5s); });
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(test::runVoidTask(cleanup.run()));
+        QVERIFY(timer.elapsed() < 1500);
+    }
+
+    void hooksStartInOrderWithoutWaiting()
+    {
+        StartupHooks hooks;
+        QStringList started;
+        hooks.add("x: ", [&]() -> QCoro::Task<> { started << "tunnel"; co_await sleepFor(2s); });
+        hooks.add("y: ", [&]() -> QCoro::Task<> { started << "ics"; throw std::runtime_error("no"); co_return; });
+        hooks.add("z: ", [&]() -> QCoro::Task<> { started << "sharing"; co_return; });
+        hooks.startAll();
+        QCOMPARE(started, QStringList({"tunnel", "ics", "sharing"}));
+    }
+
+    void windowOptionsUndoMaximisedAndMinimised()
+    {
+        QWindow window;
+        window.setWindowStates(Qt::WindowMaximized | Qt::WindowMinimized);
+        window.resize(300, 200);
+        WindowOptions::apply(window);
+        QCOMPARE(window.windowStates(), Qt::WindowStates(Qt::WindowNoState));
+        QCOMPARE(window.size(), QSize(1180, 740));
+        QCOMPARE(window.minimumSize(), QSize(920, 720));
+        QCOMPARE(window.title(), QString("Velmora"));
+        QVERIFY(window.flags() & Qt::FramelessWindowHint);
+    }
+
+    void shellLayoutAndInitialTab()
+    {
+        QVERIFY(MainShellState::isCompact(699));
+        QVERIFY(!MainShellState::isCompact(700));
+        QCOMPARE(MainShellState::initialTab(true), int(MainShellState::Home));
+        QCOMPARE(MainShellState::initialTab(false), int(MainShellState::Games));
+        MainShellState state;
+        state.setCurrentTab(MainShellState::Support);
+        state.setWidth(699);
+        QVERIFY(state.compact());
+        state.setWidth(700);
+        QVERIFY(!state.compact());
+        QCOMPARE(state.currentTab(), int(MainShellState::Support));
+        QCOMPARE(state.glowColor().name(), QString("#8c96b4"));
+        state.setConnectionOn(true);
+        QCOMPARE(state.glowColor().name(), QString("#38f5b0"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"

@@ -1,0 +1,67 @@
+#include "app/window_activity.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velmora;
+using E = WindowActivity::WindowEvent;
+
+class WindowActivityTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void valueOverInputs_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("holds");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("shown focused") << true << true << 0 << true;
+        QTest::newRow("shown blurred") << true << false << 0 << false;
+        QTest::newRow("shown blurred held") << true << false << 1 << true;
+        QTest::newRow("hidden focused held") << false << true << 2 << false;
+        QTest::newRow("hidden") << false << false << 0 << false;
+    }
+    void valueOverInputs()
+    {
+        QFETCH(bool, shown);
+        QFETCH(bool, focused);
+        QFETCH(int, holds);
+        QFETCH(bool, expected);
+        QCOMPARE(WindowActivity::compute(shown, focused, holds), expected);
+    }
+
+    void notifiesOnlyOnChange()
+    {
+        WindowActivity activity;
+        QSignalSpy spy(&activity, &WindowActivity::changed);
+        activity.onWindowEvent(E::focus);          // already true
+        QCOMPARE(spy.count(), 0);
+        activity.onWindowEvent(E::blur);
+        QCOMPARE(spy.count(), 1);
+        activity.raise();                          // held while in the background
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(activity.value());
+        activity.onWindowEvent(E::minimize);       // hidden beats holding
+        QVERIFY(!activity.value());
+        activity.onWindowEvent(E::restore);        // restore means shown and focused
+        QVERIFY(activity.value());
+        QCOMPARE(spy.count(), 4);
+    }
+
+    void lowerAtZeroStaysZeroAndLifecycleFeeds()
+    {
+        WindowActivity activity;
+        activity.lower();
+        QCOMPARE(activity.holds(), 0);
+        activity.onLifecycleState(Qt::ApplicationInactive);
+        QVERIFY(!activity.value());
+        activity.onLifecycleState(Qt::ApplicationHidden);
+        QVERIFY(!activity.shown());
+        activity.onLifecycleState(Qt::ApplicationActive);
+        QVERIFY(activity.value());
+    }
+};
+
+QTEST_GUILESS_MAIN(WindowActivityTest)
+#include "window_activity_test.moc"

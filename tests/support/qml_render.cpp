@@ -1,0 +1,57 @@
+#include "support/qml_render.h"
+
+#include "ui/app_fonts.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTest>
+
+namespace velmora::test {
+
+void prepareQmlRendering()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQuickWindow::setDefaultAlphaBuffer(true);
+}
+
+QImage renderQml(const QByteArray& qmlSource, QSize size, const QString& pngName,
+                 const QVariantMap& properties, int settleMs)
+{
+    loadApplicationFonts();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(qmlSource, QUrl(QStringLiteral("qrc:/velmora_test/") + pngName + QStringLiteral(".qml")));
+    if (component.isError()) {
+        qWarning().noquote() << component.errorString();
+        return {};
+    }
+    QQuickWindow window;
+    window.setColor(QColor(0x08, 0x09, 0x0B));
+    window.resize(size);
+    QObject* object = component.createWithInitialProperties(properties);
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item) {
+        qWarning().noquote() << component.errorString();
+        delete object;
+        return {};
+    }
+    item->setParentItem(window.contentItem());
+    item->setSize(size);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return {};
+    QTest::qWait(settleMs); // let animations settle
+    QImage image = window.grabWindow();
+    const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR", QDir::tempPath());
+    QDir().mkpath(dir);
+    image.save(dir + QLatin1Char('/') + pngName + QStringLiteral(".png"));
+    delete item;
+    return image;
+}
+
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+
+class QQmlEngine;
+
+namespace velmora::test {
+
+// Renders QML source (which may import Velmora) at the given window size with the
+// software renderer and saves it as <VELMORA_SCREENSHOT_DIR>/<pngName>.png.
+// Returns the picture, or a null image when the QML could not be created.
+QImage renderQml(const QByteArray& qmlSource, QSize size, const QString& pngName,
+                 const QVariantMap& properties = {}, int settleMs = 400);
+
+// Call once before the QGuiApplication exists (software rendering, offscreen, fonts).
+void prepareQmlRendering();
+
+}

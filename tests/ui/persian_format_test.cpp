@@ -1,0 +1,57 @@
+#include "ui/persian_format.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using namespace velmora;
+
+class PersianFormatTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void digits()
+    {
+        QCOMPARE(toPersianDigits("v1.20 (45)"), QString("v۱.۲۰ (۴۵)"));
+        QCOMPARE(toPersianDigits("بدون عدد"), QString("بدون عدد"));
+    }
+
+    void solarHijri_data()
+    {
+        QTest::addColumn<QDate>("gregorian");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::newRow("nowruz 1404") << QDate(2025, 3, 21) << 1404 << 1 << 1;
+        QTest::newRow("last day of 1403") << QDate(2025, 3, 20) << 1403 << 12 << 30;
+        QTest::newRow("nowruz 1403") << QDate(2024, 3, 20) << 1403 << 1 << 1;
+        QTest::newRow("last day of 1402") << QDate(2024, 3, 19) << 1402 << 12 << 29;
+        QTest::newRow("gregorian new year") << QDate(2025, 1, 1) << 1403 << 10 << 12;
+        QTest::newRow("first of mehr") << QDate(2024, 9, 22) << 1403 << 7 << 1;
+        QTest::newRow("end of shahrivar") << QDate(2024, 9, 21) << 1403 << 6 << 31;
+        QTest::newRow("leap day") << QDate(2024, 2, 29) << 1402 << 12 << 10;
+    }
+    void solarHijri()
+    {
+        QFETCH(QDate, gregorian);
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        const SolarHijriDate d = toSolarHijri(gregorian.year(), gregorian.month(), gregorian.day());
+        QCOMPARE(d.year, year);
+        QCOMPARE(d.month, month);
+        QCOMPARE(d.day, day);
+    }
+
+    void firstMomentOfNowruzInAZoneAheadOfUtc()
+    {
+        qputenv("TZ", "Asia/Tehran");
+        tzset();
+        const QDateTime expires(QDate(2025, 3, 21), QTime(0, 0), QTimeZone::utc());
+        QCOMPARE(toPersianDate(expires), QString("۱ فروردین ۱۴۰۴"));
+        qunsetenv("TZ");
+        tzset();
+    }
+};
+
+QTEST_GUILESS_MAIN(PersianFormatTest)
+#include "persian_format_test.moc"
