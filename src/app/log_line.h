@@ -4,8 +4,7 @@
 
 namespace velmora {
 
-// One line of debug output. A plain function, because the logging macros cannot be used
-// inside coroutine bodies with this compiler (they expand __func__).
+// One line of debug output in the given category: what the rest of the code calls "log".
 void logLine(const QLoggingCategory& category, const QString& text);
 
 }
