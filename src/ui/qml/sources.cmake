@@ -2,5 +2,26 @@ set_source_files_properties(ui/qml/common/Theme.qml PROPERTIES QT_QML_SINGLETON_
 qt_target_qml_sources(velmora_core
   QML_FILES
     ui/qml/Main.qml
+    ui/qml/AppRootView.qml
+    ui/qml/common/BrandBlock.qml
+    ui/qml/common/Card.qml
+    ui/qml/common/DragArea.qml
+    ui/qml/common/ErrorBox.qml
+    ui/qml/common/Icon.qml
+    ui/qml/common/LinkButton.qml
+    ui/qml/common/PageBackdrop.qml
+    ui/qml/common/PrimaryButton.qml
+    ui/qml/common/SearchField.qml
+    ui/qml/common/SectionTitle.qml
+    ui/qml/common/SnackBar.qml
+    ui/qml/common/TextButton.qml
     ui/qml/common/Theme.qml
+    ui/qml/common/WindowButtons.qml
+    ui/qml/login/LoginScreen.qml
+    ui/qml/shell/BottomNav.qml
+    ui/qml/shell/MainShell.qml
+    ui/qml/shell/NavRail.qml
+    ui/qml/shell/ShellPages.qml
+    ui/qml/shell/TabPage.qml
+    ui/qml/shell/TopBar.qml
 )

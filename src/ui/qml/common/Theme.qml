@@ -7,7 +7,7 @@ QtObject {
     readonly property color accent: "#38F5B0"
     readonly property color accentLight: "#4DF9BA"
     readonly property color accentDeep: "#2FE0A0"
-    readonly property color onAccent: "#04241A"
+    readonly property color textOnAccent: "#04241A"
     readonly property color warning: "#FFC53D"
     readonly property color danger: "#FF5C7A"
     readonly property color info: "#5EE7FB"

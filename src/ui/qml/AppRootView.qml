@@ -1,0 +1,27 @@
+import QtQuick
+import Velmora
+
+// The login gate: a 320 ms cross-fade between the sign-in screens and the shell, keyed on
+// whether a phone number is held.
+Item {
+    id: gate
+
+    Loader {
+        id: loginLoader
+        anchors.fill: parent
+        active: !AppRoot.loggedIn || opacity > 0
+        opacity: AppRoot.loggedIn ? 0 : 1
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 320; easing.type: Easing.InOutQuad } }
+        sourceComponent: LoginScreen {}
+    }
+    Loader {
+        id: shellLoader
+        anchors.fill: parent
+        active: AppRoot.loggedIn || opacity > 0
+        opacity: AppRoot.loggedIn ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 320; easing.type: Easing.InOutQuad } }
+        sourceComponent: MainShell {}
+    }
+}

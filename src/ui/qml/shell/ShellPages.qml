@@ -1,0 +1,31 @@
+import QtQuick
+import Velmora
+
+// The five tab pages; the shown one changes with a 240 ms fade and slide.
+Item {
+    id: pages
+    property int currentTab: 0
+    property var tabs: []
+
+    Repeater {
+        model: pages.tabs
+        delegate: Loader {
+            id: pageLoader
+            required property var modelData
+            required property int index
+            readonly property bool current: index === pages.currentTab
+            width: pages.width
+            height: pages.height
+            active: current || opacity > 0
+            opacity: current ? 1 : 0
+            y: current ? 0 : 10
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }
+            Behavior on y { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }
+            sourceComponent: TabPage {
+                title: pageLoader.modelData.label
+                maxWidth: pageLoader.modelData.key === "support" ? 900 : 1040
+            }
+        }
+    }
+}
