@@ -10,10 +10,13 @@
 #include "ui/app_fonts.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
@@ -27,6 +30,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     loadApplicationFonts();
 
@@ -55,5 +59,16 @@ int main(int argc, char* argv[])
     new WindowEventBridge(*window, WindowActivity::instance());
     new CloseSequence(*window, cleanup);
     WindowOptions::showAndFocus(*window);
+    // For the start-up benchmark: say when the first frame is on screen.
+    if (qEnvironmentVariableIsSet("VELMORA_REPORT_FIRST_FRAME")) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+            static bool reported = false;
+            if (reported)
+                return;
+            reported = true;
+            std::fputs("first-frame\n", stdout);
+            std::fflush(stdout);
+        });
+    }
     return QGuiApplication::exec();
 }
