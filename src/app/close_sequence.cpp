@@ -14,9 +14,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
 namespace velmora {
 
-CloseSequence::CloseSequence(QWindow& window, ExitCleanup& cleanup)
-    : QObject(&window), m_window(&window), m_cleanup(cleanup)
+CloseSequence::CloseSequence(QWindow& window, ExitCleanup& cleanup, std::function<void()> finish)
+    : QObject(&window), m_window(&window), m_cleanup(cleanup), m_finish(std::move(finish))
 {
+    if (!m_finish)
+        m_finish = [] { QCoreApplication::quit(); };
     window.installEventFilter(this);
 }
 
@@ -34,7 +36,8 @@ bool CloseSequence::eventFilter(QObject* watched, QEvent* event)
 void CloseSequence::run()
 {
     m_running = true;
-    auto sequence = [](QPointer<CloseSequence> self, QPointer<QWindow> window, ExitCleanup* cleanup) -> QCoro::Task<> {
+    auto sequence = [](QPointer<CloseSequence> self, QPointer<QWindow> window, ExitCleanup* cleanup,
+                       std::function<void()> finish) -> QCoro::Task<> {
         try {
             if (window)
                 window->hide();
@@ -54,9 +57,9 @@ void CloseSequence::run()
         } catch (...) {
             logLine(lcStartup(), QString::fromUtf8("بستن پنجره نشد: ") + currentExceptionText());
         }
-        QCoreApplication::quit();
+        finish();
     };
-    sequence(this, m_window, &m_cleanup);
+    sequence(this, m_window, &m_cleanup, m_finish);
 }
 
 }

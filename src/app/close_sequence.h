@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QWindow;
 
@@ -13,7 +14,8 @@ class CloseSequence : public QObject
 {
     Q_OBJECT
 public:
-    CloseSequence(QWindow& window, ExitCleanup& cleanup);
+    // `finish` ends the process once the window is gone (the application's quit by default).
+    CloseSequence(QWindow& window, ExitCleanup& cleanup, std::function<void()> finish = {});
     bool running() const { return m_running; }
 
 protected:
@@ -23,6 +25,7 @@ private:
     void run();
     QPointer<QWindow> m_window;
     ExitCleanup& m_cleanup;
+    std::function<void()> m_finish;
     bool m_preventClose = true;
     bool m_running = false;
 };

@@ -1,3 +1,4 @@
+#include "app/close_sequence.h"
 #include "app/exit_cleanup.h"
 #include "app/main_shell_state.h"
 #include "app/settings_store.h"
@@ -92,6 +93,22 @@ private Q_SLOTS:
         QCOMPARE(window.minimumSize(), QSize(920, 720));
         QCOMPARE(window.title(), QString("Velmora"));
         QVERIFY(window.flags() & Qt::FramelessWindowHint);
+    }
+
+    void closeHidesAtOnceThenCleansUpThenFinishes()
+    {
+        QWindow window;
+        window.show();
+        ExitCleanup cleanup(2s);
+        bool cleaned = false;
+        bool finished = false;
+        cleanup.addParallel([&]() -> QCoro::Task<> { co_await sleepFor(100ms); cleaned = true; });
+        new CloseSequence(window, cleanup, [&] { finished = true; });
+        window.close(); // arrives as a close event, which is held
+        QVERIFY(!window.isVisible());
+        QVERIFY(!cleaned);
+        QVERIFY(test::waitUntil([&] { return finished; }, 3s));
+        QVERIFY(cleaned);
     }
 
     void shellLayoutAndInitialTab()
