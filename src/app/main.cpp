@@ -4,9 +4,11 @@
 #include "app/settings_store.h"
 #include "app/startup_hooks.h"
 #include "app/startup_values.h"
+#include "app/token_vault.h"
 #include "app/window_activity.h"
 #include "app/window_event_bridge.h"
 #include "app/window_options.h"
+#include "platform/data_protection.h"
 #include "ui/app_fonts.h"
 
 #include <QGuiApplication>
@@ -36,7 +38,8 @@ int main(int argc, char* argv[])
 
     // 2-7. Everything the first frame needs, read before it.
     SettingsStore store(SettingsStore::defaultFilePath());
-    StartupValues values = readStartupValues(store);
+    TokenVault vault(store, platform::createDataProtection());
+    StartupValues values = readStartupValues(store, vault);
 
     // 8-11. Background clean-up left by an earlier run, not awaited, in this order.
     StartupHooks hooks;

@@ -2,14 +2,18 @@
 
 #include "app/device_fingerprint.h"
 #include "app/settings_store.h"
+#include "app/token_vault.h"
 
 namespace velmora {
 
-StartupValues readStartupValues(SettingsStore& store)
+StartupValues readStartupValues(SettingsStore& store, TokenVault& vault)
 {
     StartupValues values;
     values.phone = store.readText(SettingsStore::kPhone);
-    // The sealed token and the games cache are read here once their owners exist.
+    values.token = vault.readToken();
+    // A token that could not be opened clears the whole session: back to the login screen.
+    if (!values.token && !store.readText(SettingsStore::kPhone))
+        values.phone.reset();
     values.gameId = store.readText(SettingsStore::kGameId);
     values.exitNode = store.readText(SettingsStore::kExitNode);
     values.viaNode = store.readText(SettingsStore::kViaNode);

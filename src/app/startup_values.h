@@ -4,6 +4,7 @@
 
 namespace velmora {
 class SettingsStore;
+class TokenVault;
 
 // What start-up reads before the first frame and hands to the root.
 struct StartupValues
@@ -17,6 +18,6 @@ struct StartupValues
 };
 
 // Steps 3 to 7 of start-up, in their order; never throws (store failures read as none).
-StartupValues readStartupValues(SettingsStore& store);
+StartupValues readStartupValues(SettingsStore& store, TokenVault& vault);
 
 }

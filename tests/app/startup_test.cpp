@@ -4,6 +4,8 @@
 #include "app/settings_store.h"
 #include "app/startup_hooks.h"
 #include "app/startup_values.h"
+#include "app/token_vault.h"
+#include "platform/data_protection.h"
 #include "app/window_options.h"
 #include "support/coro_test.h"
 #include "support/temp_data_dir.h"
@@ -38,7 +40,8 @@ private Q_SLOTS:
         SettingsStore store(dir.file("settings.json"));
         store.writeText(SettingsStore::kGameId, "g1");
         store.writeText(SettingsStore::kViaNode, "");
-        const StartupValues values = readStartupValues(store);
+        TokenVault vault(store, platform::createDataProtection());
+        const StartupValues values = readStartupValues(store, vault);
         QVERIFY(!values.phone);
         QCOMPARE(values.gameId.value(), QString("g1"));
         QVERIFY(!values.viaNode);

@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace velmora {
+class SettingsStore;
+namespace platform { class DataProtection; }
+
+// A failed seal or open, with the Persian message shown in logs.
+class TokenVaultError : public std::runtime_error
+{
+public:
+    explicit TokenVaultError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+private:
+    QString m_message;
+};
+
+// The session token never sits in the store in plain text: it is sealed for the current
+// user under session.token.sealed, and a plain token of earlier versions is moved there.
+class TokenVault
+{
+public:
+    TokenVault(SettingsStore& store, std::unique_ptr<platform::DataProtection> protection);
+    ~TokenVault();
+
+    QString seal(const QString& token);
+    // Throws TokenVaultError, also for text that is not Base64 or not UTF-8.
+    QString open(const QString& sealed);
+
+    void storeSession(const QString& phone, const QString& token);
+    std::optional<QString> readToken();
+
+    // The program's fixed 18 bytes mixed into every seal.
+    static const QByteArray& entropy();
+
+private:
+    SettingsStore& m_store;
+    std::unique_ptr<platform::DataProtection> m_protection;
+};
+
+}
