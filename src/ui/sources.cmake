@@ -1,5 +1,6 @@
 target_sources(velmora_core PRIVATE
   ui/app_fonts.h ui/app_fonts.cpp
   ui/persian_format.h ui/persian_format.cpp
+  ui/phone_format.h ui/phone_format.cpp
 )
 include(ui/qml/sources.cmake)
