@@ -2,5 +2,6 @@ target_sources(velmora_core PRIVATE
   tunnel/command_request.h tunnel/command_request.cpp
   tunnel/command_result.h
   tunnel/command_runner.h tunnel/command_runner.cpp
+  tunnel/connection_log.h tunnel/connection_log.cpp
   tunnel/ps_quote.h tunnel/ps_quote.cpp
 )

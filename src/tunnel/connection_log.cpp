@@ -1,0 +1,150 @@
+#include "tunnel/connection_log.h"
+
+#include "platform/app_data_dir.h"
+#include "tunnel/command_runner.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+namespace velmora {
+
+namespace {
+
+std::unique_ptr<ConnectionLog>& processLog()
+{
+    static std::unique_ptr<ConnectionLog> log;
+    return log;
+}
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+void debug(const QString& prefix, const QString& error)
+{
+    qCInfo(lcTunnel).noquote() << prefix + error;
+}
+
+// Prepares the file: its folder exists, and a log grown past the limit starts again empty.
+// Returns the error's text on failure.
+std::optional<QString> prepare(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return QStringLiteral("cannot create folder ") + info.absolutePath();
+    if (info.exists() && info.size() > ConnectionLog::kResetBytes) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return file.errorString();
+    }
+    return std::nullopt;
+}
+
+}
+
+ConnectionLog::ConnectionLog(QString filePath, WallClock wallClock, Stopwatch stopwatch)
+    : m_wallClock(wallClock ? std::move(wallClock) : WallClock(&QDateTime::currentDateTime))
+    , m_stopwatch(stopwatch ? std::move(stopwatch) : Stopwatch(&monotonicMs))
+{
+    if (const auto error = prepare(filePath))
+        debug(QStringLiteral("دفترچهی اتصال باز نشد: "), *error);
+    else
+        m_file = std::move(filePath);
+}
+
+QString ConnectionLog::defaultFilePath()
+{
+    return platform::applicationSupportFolder() + QStringLiteral("/tunnel.log");
+}
+
+ConnectionLog& ConnectionLog::instance()
+{
+    auto& log = processLog();
+    if (!log)
+        log = std::make_unique<ConnectionLog>(defaultFilePath());
+    return *log;
+}
+
+ConnectionLog* ConnectionLog::existing()
+{
+    return processLog().get();
+}
+
+QString ConnectionLog::formatLine(const QDateTime& wallTime, qint64 elapsedMs, const QString& text)
+{
+    const QString wall = wallTime.toString(Qt::ISODate).mid(11, 8);
+    return wall + QStringLiteral("  ") + QString::asprintf("%5.1f", double(elapsedMs) / 1000.0)
+        + QStringLiteral(" s  ") + text + QLatin1Char('\n');
+}
+
+QString ConnectionLog::formatHeading(const QDateTime& wallTime, const QString& title)
+{
+    const QString wall = wallTime.toString(Qt::ISODate).mid(11, 8);
+    return wall + QStringLiteral("  \n=== ") + title + QStringLiteral(" ===\n");
+}
+
+void ConnectionLog::section(const QString& title)
+{
+    m_sectionStart = m_stopwatch();
+    append(formatHeading(m_wallClock(), title));
+}
+
+void ConnectionLog::line(const QString& text)
+{
+    const qint64 elapsed = m_sectionStart ? m_stopwatch() - *m_sectionStart : 0;
+    append(formatLine(m_wallClock(), elapsed, text));
+}
+
+void ConnectionLog::append(const QString& record)
+{
+    if (!m_file)
+        return;
+    QFile file(*m_file);
+    // One open, one write, one close per record: records never interleave and the file is
+    // not held open between them.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        debug(QStringLiteral("نوشتن در دفترچهی اتصال نشد: "), file.errorString());
+        return;
+    }
+    const QByteArray bytes = record.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        debug(QStringLiteral("نوشتن در دفترچهی اتصال نشد: "), file.errorString());
+}
+
+std::optional<QString> ConnectionLog::readTail() const
+{
+    if (!m_file || !QFileInfo::exists(*m_file))
+        return std::nullopt;
+    QFile file(*m_file);
+    if (!file.open(QIODevice::ReadOnly)) {
+        debug(QStringLiteral("خواندن دفترچهی اتصال نشد: "), file.errorString());
+        return std::nullopt;
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the final line feed ends the last line, it starts none
+    const QString tail = lines.mid(std::max<qsizetype>(0, lines.size() - kTailLines)).join(QLatin1Char('\n')).trimmed();
+    if (tail.isEmpty())
+        return std::nullopt;
+    return tail;
+}
+
+QCoro::Task<ConnectionLog*> openConnectionLog()
+{
+    co_return &ConnectionLog::instance();
+}
+
+void logConnection(const QString& text)
+{
+    // Opening is immediate, so a writer without an instance needs no wait.
+    ConnectionLog::instance().line(text);
+}
+
+}
