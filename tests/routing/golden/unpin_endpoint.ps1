@@ -1,0 +1,1 @@
+Remove-NetRoute -DestinationPrefix '203.0.113.7/32' -Confirm:$false -ErrorAction SilentlyContinue
