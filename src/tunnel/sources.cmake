@@ -4,4 +4,6 @@ target_sources(velmora_core PRIVATE
   tunnel/command_runner.h tunnel/command_runner.cpp
   tunnel/connection_log.h tunnel/connection_log.cpp
   tunnel/ps_quote.h tunnel/ps_quote.cpp
+  tunnel/tunnel_config.h tunnel/tunnel_config.cpp
+  tunnel/tunnel_config_writer.h tunnel/tunnel_config_writer.cpp
 )

@@ -1,0 +1,61 @@
+#include "tunnel/tunnel_config_writer.h"
+
+#include "app/log_line.h"
+#include "platform/app_data_dir.h"
+#include "platform/private_files.h"
+#include "tunnel/command_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace velmora {
+
+namespace {
+
+QString tunnelsFolder()
+{
+    return platform::applicationSupportFolder() + QStringLiteral("/tunnels");
+}
+
+}
+
+QString TunnelConfigWriter::path(const QString& name)
+{
+    QDir().mkpath(tunnelsFolder());
+    return QDir::toNativeSeparators(tunnelsFolder() + QLatin1Char('/') + name + QStringLiteral(".conf"));
+}
+
+QString TunnelConfigWriter::write(const QString& name, const QString& text)
+{
+    const QString filePath = path(name);
+    QString error;
+    if (!QDir(tunnelsFolder()).exists())
+        throw ConfigWriteError(QStringLiteral("cannot create the folder ") + tunnelsFolder());
+    // The folder first: what is created in it afterwards inherits its restriction.
+    if (!platform::restrictToAdministrators(tunnelsFolder(), platform::PathKind::folder, error))
+        throw ConfigWriteError(error);
+
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ConfigWriteError(file.errorString());
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = text.toUtf8();
+    // commit() syncs the temporary file to disk before it takes the final name.
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw ConfigWriteError(file.errorString());
+    if (!platform::restrictToAdministrators(filePath, platform::PathKind::file, error))
+        throw ConfigWriteError(error);
+    return filePath;
+}
+
+void TunnelConfigWriter::remove(const QString& name)
+{
+    QFile file(tunnelsFolder() + QLatin1Char('/') + name + QStringLiteral(".conf"));
+    if (!file.exists())
+        return;
+    if (!file.remove())
+        logLine(lcTunnel(), QStringLiteral("فایل کانفیگ موقت پاک نشد: ") + file.errorString());
+}
+
+}
