@@ -4,11 +4,10 @@
 #include "routing/default_route_candidate.h"
 #include "routing/ipv4_range.h"
 #include "routing/route_scripts.h"
+#include "routing/routing_logging.h"
 #include "tunnel/connection_log.h"
 
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcRouting, "velmora.routing")
 
 namespace velmora {
 

@@ -3,11 +3,8 @@
 #include "tunnel/command_runner.h"
 
 #include <QCoroTask>
-#include <QLoggingCategory>
 #include <QObject>
 #include <optional>
-
-Q_DECLARE_LOGGING_CATEGORY(lcRouting)
 
 namespace velmora {
 

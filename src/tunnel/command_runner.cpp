@@ -5,8 +5,6 @@
 #include <QCoroSignal>
 #include <QProcess>
 
-Q_LOGGING_CATEGORY(lcTunnel, "velmora.tunnel")
-
 using namespace std::chrono_literals;
 
 namespace velmora {

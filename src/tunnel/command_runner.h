@@ -3,10 +3,7 @@
 #include "tunnel/command_result.h"
 
 #include <QCoroTask>
-#include <QLoggingCategory>
 #include <functional>
-
-Q_DECLARE_LOGGING_CATEGORY(lcTunnel)
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 #include "tunnel/connection_log.h"
 
 #include "platform/app_data_dir.h"
-#include "tunnel/command_runner.h"
+#include "tunnel/tunnel_logging.h"
 
 #include <QDir>
 #include <QElapsedTimer>

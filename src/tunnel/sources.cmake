@@ -6,4 +6,5 @@ target_sources(velmora_core PRIVATE
   tunnel/ps_quote.h tunnel/ps_quote.cpp
   tunnel/tunnel_config.h tunnel/tunnel_config.cpp
   tunnel/tunnel_config_writer.h tunnel/tunnel_config_writer.cpp
+  tunnel/tunnel_logging.h tunnel/tunnel_logging.cpp
 )

@@ -3,7 +3,7 @@
 #include "app/log_line.h"
 #include "platform/app_data_dir.h"
 #include "platform/private_files.h"
-#include "tunnel/command_runner.h"
+#include "tunnel/tunnel_logging.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,3 @@
+#include "tunnel/tunnel_logging.h"
+
+Q_LOGGING_CATEGORY(lcTunnel, "velmora.tunnel")
