@@ -1,5 +1,6 @@
 #include "app/app_root.h"
 #include "app/close_sequence.h"
+#include "app/engine_service_host.h"
 #include "app/exit_cleanup.h"
 #include "app/settings_store.h"
 #include "app/startup_hooks.h"
@@ -26,6 +27,10 @@ using namespace velmora;
 
 int main(int argc, char* argv[])
 {
+    // The engine's service host never shows a window.
+    if (isEngineServiceHostCall(argc, argv))
+        return runEngineServiceHost(argc, argv);
+
     // 1. The toolkit.
     QQuickWindow::setDefaultAlphaBuffer(true); // the window background is transparent
     QGuiApplication app(argc, argv);

@@ -2,6 +2,7 @@ target_sources(velmora_core PRIVATE
   app/app_root.h app/app_root.cpp
   app/close_sequence.h app/close_sequence.cpp
   app/device_fingerprint.h app/device_fingerprint.cpp
+  app/engine_service_host.h app/engine_service_host.cpp
   app/exit_cleanup.h app/exit_cleanup.cpp
   app/log_line.h app/log_line.cpp
   app/main_shell_state.h app/main_shell_state.cpp

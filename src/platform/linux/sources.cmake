@@ -1,8 +1,20 @@
 target_sources(velmora_core PRIVATE
   platform/app_data_dir.h
+  platform/control_channel.h
   platform/data_protection.h
+  platform/elevation.h
+  platform/engine_library.h
+  platform/service_control.h
+  platform/service_control.cpp
   platform/linux/app_data_dir_linux.cpp
   platform/private_files.h
   platform/linux/private_files_linux.cpp
+  platform/linux/control_channel_linux.cpp
   platform/linux/data_protection_linux.h platform/linux/data_protection_linux.cpp
+  platform/linux/elevation_linux.cpp
+  platform/linux/engine_library_linux.cpp
+  platform/linux/linux_service_control.cpp
+  platform/linux/linux_service_control.h
+  platform/linux/run_folder.cpp
+  platform/linux/run_folder.h
 )

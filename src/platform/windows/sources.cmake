@@ -1,9 +1,19 @@
 target_sources(velmora_core PRIVATE
   platform/app_data_dir.h
+  platform/control_channel.h
   platform/data_protection.h
+  platform/elevation.h
+  platform/engine_library.h
+  platform/service_control.h
+  platform/service_control.cpp
   platform/windows/app_data_dir_windows.cpp
   platform/private_files.h
   platform/windows/private_files_windows.cpp
+  platform/windows/control_channel_windows.cpp
   platform/windows/data_protection_windows.cpp
+  platform/windows/elevation_windows.cpp
+  platform/windows/engine_library_windows.cpp
+  platform/windows/windows_service_control.cpp
+  platform/windows/windows_service_control.h
 )
 target_link_libraries(velmora_core PUBLIC crypt32 advapi32)

@@ -1,0 +1,10 @@
+#include "platform/engine_library.h"
+
+namespace velmora::platform {
+
+QString engineLibraryFileName()
+{
+    return QStringLiteral("VelmoraEngine.dll");
+}
+
+}
