@@ -1,5 +1,6 @@
 #pragma once
 #include <QJsonObject>
+#include <QList>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QString>
@@ -9,6 +10,8 @@
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 namespace velmora {
+struct Game;
+struct HelpContent;
 
 // The program's one persistent key-value store: a JSON file in the application support
 // folder, loaded once into memory. Empty text reads as absent; nothing here ever throws,
@@ -27,6 +30,13 @@ public:
 
     std::optional<QStringList> readTextList(const QString& key);
     void writeTextList(const QString& key, const QStringList& values);
+
+    // The catalogue caches (settings_store_caches.cpp). Reads fall back to an empty list
+    // and to the built-in help content; an empty help content removes its cache.
+    QList<Game> readGamesCache();
+    void writeGamesCache(const QList<Game>& games);
+    HelpContent readTextsCache();
+    void writeTextsCache(const HelpContent& content);
 
     QSet<QString> readDismissedAnnouncements();
     void writeDismissedAnnouncements(const QSet<QString>& ids);

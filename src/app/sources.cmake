@@ -7,7 +7,7 @@ target_sources(velmora_core PRIVATE
   app/log_line.h app/log_line.cpp
   app/main_shell_state.h app/main_shell_state.cpp
   app/notices.h app/notices.cpp
-  app/settings_store.h app/settings_store.cpp
+  app/settings_store.h app/settings_store.cpp app/settings_store_caches.cpp
   app/startup_hooks.h app/startup_hooks.cpp
   app/startup_values.h app/startup_values.cpp
   app/task_group.h app/task_group.cpp

@@ -14,6 +14,7 @@ StartupValues readStartupValues(SettingsStore& store, TokenVault& vault)
     // A token that could not be opened clears the whole session: back to the login screen.
     if (!values.token && !store.readText(SettingsStore::kPhone))
         values.phone.reset();
+    values.games = store.readGamesCache();
     values.gameId = store.readText(SettingsStore::kGameId);
     values.exitNode = store.readText(SettingsStore::kExitNode);
     values.viaNode = store.readText(SettingsStore::kViaNode);

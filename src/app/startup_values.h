@@ -1,4 +1,7 @@
 #pragma once
+#include "api/records/game.h"
+
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -11,6 +14,7 @@ struct StartupValues
 {
     std::optional<QString> phone;
     std::optional<QString> token;
+    QList<Game> games; // the games cache; empty when absent or unreadable
     std::optional<QString> gameId;
     std::optional<QString> exitNode;
     std::optional<QString> viaNode;

@@ -36,15 +36,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected");
         QTest::addColumn<QString>("error");
         const QString kind = "فیلد «n» باید عدد صحیح باشد، نه «%1»";
-        QTest::newRow("integer") << QByteArray(R"({"n": 12})") << 12 << QString();
-        QTest::newRow("fraction cut") << QByteArray(R"({"n": 12.9})") << 12 << QString();
-        QTest::newRow("negative fraction toward zero") << QByteArray(R"({"n": -12.9})") << -12 << QString();
-        QTest::newRow("integer text") << QByteArray(R"({"n": "12"})") << 12 << QString();
-        QTest::newRow("word") << QByteArray(R"({"n": "twelve"})") << 0 << kind.arg("twelve");
-        QTest::newRow("fraction text") << QByteArray(R"({"n": "12.5"})") << 0 << kind.arg("12.5");
-        QTest::newRow("absent") << QByteArray(R"({})") << 0 << kind.arg("null");
-        QTest::newRow("boolean") << QByteArray(R"({"n": true})") << 0 << kind.arg("true");
-        QTest::newRow("too large") << QByteArray(R"({"n": 1e20})") << 0 << kind.arg("1e+20");
+        QTest::newRow("integer") << QByteArray("{\"n\": 12}") << 12 << QString();
+        QTest::newRow("fraction cut") << QByteArray("{\"n\": 12.9}") << 12 << QString();
+        QTest::newRow("negative fraction toward zero") << QByteArray("{\"n\": -12.9}") << -12 << QString();
+        QTest::newRow("integer text") << QByteArray("{\"n\": \"12\"}") << 12 << QString();
+        QTest::newRow("word") << QByteArray("{\"n\": \"twelve\"}") << 0 << kind.arg("twelve");
+        QTest::newRow("fraction text") << QByteArray("{\"n\": \"12.5\"}") << 0 << kind.arg("12.5");
+        QTest::newRow("absent") << QByteArray("{}") << 0 << kind.arg("null");
+        QTest::newRow("boolean") << QByteArray("{\"n\": true}") << 0 << kind.arg("true");
+        QTest::newRow("too large") << QByteArray("{\"n\": 1e20}") << 0 << kind.arg("1e+20");
     }
     void integers()
     {
@@ -60,18 +60,18 @@ private Q_SLOTS:
 
     void optionalIntegerAcceptsNullAndAbsent()
     {
-        QVERIFY(!json::optionalInt(parse(R"({"n": null})"), "n"));
-        QVERIFY(!json::optionalInt(parse(R"({})"), "n"));
-        QCOMPARE(json::optionalInt(parse(R"({"n": "7"})"), "n").value(), 7);
+        QVERIFY(!json::optionalInt(parse("{\"n\": null}"), "n"));
+        QVERIFY(!json::optionalInt(parse("{}"), "n"));
+        QCOMPARE(json::optionalInt(parse("{\"n\": \"7\"}"), "n").value(), 7);
     }
 
     void numbers()
     {
-        QCOMPARE(json::requiredNumber(parse(R"({"x": "12.5"})"), "x"), 12.5);
-        QCOMPARE(json::requiredNumber(parse(R"({"x": 3})"), "x"), 3.0);
-        QCOMPARE(failure([] { json::requiredNumber(parse(R"({"x": "a"})"), "x"); }),
+        QCOMPARE(json::requiredNumber(parse("{\"x\": \"12.5\"}"), "x"), 12.5);
+        QCOMPARE(json::requiredNumber(parse("{\"x\": 3}"), "x"), 3.0);
+        QCOMPARE(failure([] { json::requiredNumber(parse("{\"x\": \"a\"}"), "x"); }),
                  QString("فیلد «x» باید عدد باشد، نه «a»"));
-        QVERIFY(!json::optionalNumber(parse(R"({"x": null})"), "x"));
+        QVERIFY(!json::optionalNumber(parse("{\"x\": null}"), "x"));
     }
 
     void kindWords_data()
@@ -79,16 +79,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reader");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
-        QTest::newRow("text") << "text" << QByteArray(R"({"k": 5})") << "فیلد «k» باید رشته باشد، نه «5»";
-        QTest::newRow("optional text") << "optionalText" << QByteArray(R"({"k": false})")
+        QTest::newRow("text") << "text" << QByteArray("{\"k\": 5}") << "فیلد «k» باید رشته باشد، نه «5»";
+        QTest::newRow("optional text") << "optionalText" << QByteArray("{\"k\": false}")
                                        << "فیلد «k» باید رشته یا خالی باشد، نه «false»";
-        QTest::newRow("bool") << "bool" << QByteArray(R"({})") << "فیلد «k» باید بله/خیر باشد، نه «null»";
-        QTest::newRow("date") << "date" << QByteArray(R"({"k": "yesterday"})")
+        QTest::newRow("bool") << "bool" << QByteArray("{}") << "فیلد «k» باید بله/خیر باشد، نه «null»";
+        QTest::newRow("date") << "date" << QByteArray("{\"k\": \"yesterday\"}")
                               << "فیلد «k» باید تاریخ ISO-8601 باشد، نه «yesterday»";
-        QTest::newRow("object") << "object" << QByteArray(R"({"k": [1]})") << "فیلد «k» باید شیء باشد، نه «[1]»";
-        QTest::newRow("list") << "list" << QByteArray(R"({"k": {"a": 1}})")
+        QTest::newRow("object") << "object" << QByteArray("{\"k\": [1]}") << "فیلد «k» باید شیء باشد، نه «[1]»";
+        QTest::newRow("list") << "list" << QByteArray("{\"k\": {\"a\": 1}}")
                               << "فیلد «k» باید فهرست باشد، نه «{\"a\":1}»";
-        QTest::newRow("list of objects") << "list" << QByteArray(R"({"k": [{}, 2]})")
+        QTest::newRow("list of objects") << "list" << QByteArray("{\"k\": [{}, 2]}")
                                          << "فیلد «k» باید فهرستی از شیء باشد، نه «[{},2]»";
     }
     void kindWords()

@@ -10,16 +10,16 @@ using namespace velmora;
 namespace {
 QJsonObject fullLease()
 {
-    return QJsonDocument::fromJson(R"({
-        "id": "lease-1", "endpoint": "203.0.113.5:51820",
-        "serverPublicKey": "c2VydmVyS2V5c2VydmVyS2V5c2VydmVyS2V5MDEyMzQ=",
-        "address": "10.66.3.7/32", "gateway": "10.66.0.1",
-        "allowedIps": ["198.51.100.0/24"], "udpAllowedIps": ["192.0.2.0/24"],
-        "domains": ["*.game.example", "login.game.example"], "excludedIps": [],
-        "obfuscation": {"jc": 4, "jmin": 40, "jmax": 70, "s1": 15, "s2": 20, "s3": 0, "s4": 0,
-                        "h1": "100-200", "h2": " 300 - 400 ", "h3": "5-5", "h4": "7-9", "i1": "<b 0x01>"},
-        "expiresAt": "2024-05-01T10:00:00Z", "renewAfterSeconds": 300,
-        "dns": "10.66.0.1", "mtu": 1380})").object();
+    return QJsonDocument::fromJson("{\n"
+        "        \"id\": \"lease-1\", \"endpoint\": \"203.0.113.5:51820\",\n"
+        "        \"serverPublicKey\": \"c2VydmVyS2V5c2VydmVyS2V5c2VydmVyS2V5MDEyMzQ=\",\n"
+        "        \"address\": \"10.66.3.7/32\", \"gateway\": \"10.66.0.1\",\n"
+        "        \"allowedIps\": [\"198.51.100.0/24\"], \"udpAllowedIps\": [\"192.0.2.0/24\"],\n"
+        "        \"domains\": [\"*.game.example\", \"login.game.example\"], \"excludedIps\": [],\n"
+        "        \"obfuscation\": {\"jc\": 4, \"jmin\": 40, \"jmax\": 70, \"s1\": 15, \"s2\": 20, \"s3\": 0, \"s4\": 0,\n"
+        "                        \"h1\": \"100-200\", \"h2\": \" 300 - 400 \", \"h3\": \"5-5\", \"h4\": \"7-9\", \"i1\": \"<b 0x01>\"},\n"
+        "        \"expiresAt\": \"2024-05-01T10:00:00Z\", \"renewAfterSeconds\": 300,\n"
+        "        \"dns\": \"10.66.0.1\", \"mtu\": 1380}").object();
 }
 
 QJsonObject with(QJsonObject object, const QString& key, const QJsonValue& value)
@@ -179,7 +179,7 @@ private Q_SLOTS:
     {
         LeaseRequest request{"pub=", "game-1", "c0ffee00-0000-4000-8000-000000000000", "node-2", std::nullopt};
         QCOMPARE(request.toJson().toJson(),
-                 QByteArray(R"({"publicKey":"pub=","gameId":"game-1","connectionId":"c0ffee00-0000-4000-8000-000000000000","nodeId":"node-2"})"));
+                 QByteArray("{\"publicKey\":\"pub=\",\"gameId\":\"game-1\",\"connectionId\":\"c0ffee00-0000-4000-8000-000000000000\",\"nodeId\":\"node-2\"}"));
         request.viaNodeId = "node-9";
         QCOMPARE(request.toJson().keys().last(), QString("viaNodeId"));
         QCOMPARE(LeaseRequest::fromJson(request.toJson().toJsonObject()), request);
