@@ -1,9 +1,14 @@
 target_sources(velmora_core PRIVATE
   routing/default_route_candidate.h routing/default_route_candidate.cpp
+  routing/dns_message.h routing/dns_message.cpp
+  routing/domain_matcher.h routing/domain_matcher.cpp
   routing/endpoint_pin.h
   routing/ipv4_range.h routing/ipv4_range.cpp
+  routing/lease_domain_resolver.h routing/lease_domain_resolver.cpp
+  routing/local_name_server.h routing/local_name_server.cpp
   routing/route_manager.h routing/route_manager.cpp
   routing/route_scripts.h routing/route_scripts.cpp
   routing/routing_logging.h routing/routing_logging.cpp
   routing/tunnel_route_set.h routing/tunnel_route_set.cpp
+  routing/upstream_relay.h routing/upstream_relay.cpp
 )

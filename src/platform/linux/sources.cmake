@@ -18,3 +18,7 @@ target_sources(velmora_core PRIVATE
   platform/linux/run_folder.cpp
   platform/linux/run_folder.h
 )
+target_sources(velmora_core PRIVATE
+  platform/udp_bind.h
+  platform/linux/udp_bind_linux.cpp
+)

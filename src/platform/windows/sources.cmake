@@ -6,6 +6,7 @@ target_sources(velmora_core PRIVATE
   platform/engine_library.h
   platform/service_control.h
   platform/service_control.cpp
+  platform/udp_bind.h
   platform/windows/app_data_dir_windows.cpp
   platform/private_files.h
   platform/windows/private_files_windows.cpp
@@ -15,5 +16,6 @@ target_sources(velmora_core PRIVATE
   platform/windows/engine_library_windows.cpp
   platform/windows/windows_service_control.cpp
   platform/windows/windows_service_control.h
+  platform/windows/udp_bind_windows.cpp
 )
-target_link_libraries(velmora_core PUBLIC crypt32 advapi32)
+target_link_libraries(velmora_core PUBLIC crypt32 advapi32 ws2_32)

@@ -1,0 +1,452 @@
+#include "routing/local_name_server.h"
+
+#include "app/log_line.h"
+#include "app/task_group.h"
+#include "platform/udp_bind.h"
+#include "routing/dns_message.h"
+#include "routing/routing_logging.h"
+#include "routing/upstream_relay.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+namespace velmora {
+
+using namespace std::chrono_literals;
+
+const QString LocalNameServer::kProbeName = QStringLiteral("velmora-selftest.invalid");
+
+QStringList LocalNameServer::consolePlatformHosts()
+{
+    // Account, store and download services of the consoles that can share the tunnel.
+    static const QStringList hosts = {
+        QStringLiteral("auth.np.ac.playstation.net"),
+        QStringLiteral("ca.account.sony.com"),
+        QStringLiteral("web.np.playstation.com"),
+        QStringLiteral("store.playstation.com"),
+        QStringLiteral("gs2.ww.prod.dl.playstation.net"),
+        QStringLiteral("gst.prod.dl.playstation.net"),
+        QStringLiteral("user.auth.xboxlive.com"),
+        QStringLiteral("xsts.auth.xboxlive.com"),
+        QStringLiteral("title.mgt.xboxlive.com"),
+        QStringLiteral("assets1.xboxlive.com"),
+        QStringLiteral("displaycatalog.mp.microsoft.com"),
+        QStringLiteral("accounts.nintendo.com"),
+        QStringLiteral("dauth-lp1.ndas.srv.nintendo.net"),
+        QStringLiteral("aauth-lp1.ndas.srv.nintendo.net"),
+        QStringLiteral("atum.hac.lp1.d4c.nintendo.net"),
+        QStringLiteral("ctest.cdn.nintendo.net"),
+    };
+    return hosts;
+}
+
+namespace {
+
+struct BindFailure
+{
+    std::optional<int> code; // the system's code, when the failure came from the system
+    QString text;
+};
+
+// Binds a UDP listener on the IPv4 address text; the socket is not parented yet.
+std::variant<QUdpSocket*, BindFailure> bindListener(const QString& address, quint16 port)
+{
+    bool valid = false;
+    const QHostAddress host(address);
+    const quint32 ipv4 = host.toIPv4Address(&valid);
+    if (!valid || host.protocol() != QAbstractSocket::IPv4Protocol)
+        return BindFailure{std::nullopt, QStringLiteral("«%1» نشانی IPv4 نیست").arg(address)};
+    const platform::UdpBindOutcome bound = platform::bindUdpIPv4(ipv4, port);
+    if (bound.descriptor < 0)
+        return BindFailure{bound.errorCode, QString::fromLocal8Bit(bound.errorText)};
+    auto* socket = new QUdpSocket;
+    if (!socket->setSocketDescriptor(bound.descriptor, QAbstractSocket::BoundState)) {
+        const QString text = socket->errorString();
+        delete socket;
+        platform::closeUdpSocket(bound.descriptor);
+        return BindFailure{std::nullopt, text};
+    }
+    return socket;
+}
+
+// "^stun\d*$"
+bool isStunLabel(const QString& label)
+{
+    if (!label.startsWith(QLatin1String("stun")))
+        return false;
+    for (qsizetype i = 4; i < label.size(); ++i) {
+        if (label[i] < QLatin1Char('0') || label[i] > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// A console's STUN exchange also uses the next address of each answered one.
+void addStunNeighbours(QStringList& addresses)
+{
+    const QStringList answered = addresses;
+    for (const QString& address : answered) {
+        const QStringList octets = address.split(QLatin1Char('.'));
+        if (octets.size() != 4)
+            continue;
+        const int last = octets[3].toInt();
+        if (last > 253)
+            continue;
+        const QString next = octets[0] + QLatin1Char('.') + octets[1] + QLatin1Char('.') + octets[2]
+            + QLatin1Char('.') + QString::number(last + 1);
+        if (!addresses.contains(next))
+            addresses.append(next);
+    }
+}
+
+}
+
+std::unique_ptr<LocalNameServer> LocalNameServer::start(bool alwaysStart, const QStringList& leaseDomains,
+                                                        NameServerCallbacks callbacks, AllowAddresses allow,
+                                                        const QString& upstreamDns, NameServerOptions options)
+{
+    DomainMatcher matcher(leaseDomains);
+    if (matcher.isEmpty() && !alwaysStart)
+        return nullptr;
+
+    const QString loopback = QStringLiteral("127.0.0.1");
+    auto bound = bindListener(loopback, options.listenPort);
+    if (auto* failure = std::get_if<BindFailure>(&bound)) {
+        logLine(lcRouting(), QStringLiteral("نامسرور محلی روی ") + loopback + QStringLiteral(" بالا نیامد: ")
+                                 + failure->text);
+        return nullptr;
+    }
+    std::unique_ptr<QUdpSocket> socket(std::get<QUdpSocket*>(bound));
+
+    const QHostAddress upstream(upstreamDns.trimmed());
+    if (upstream.isNull() || upstream.protocol() != QAbstractSocket::IPv4Protocol) {
+        socket->close();
+        logLine(lcRouting(), QStringLiteral("نامسرور محلی راه نیفتاد: ")
+                                 + QStringLiteral("«%1» نشانی IPv4 نیست").arg(upstreamDns));
+        return nullptr;
+    }
+
+    std::unique_ptr<LocalNameServer> server(
+        new LocalNameServer(std::move(matcher), std::move(callbacks), std::move(allow), upstream, std::move(options)));
+    server->adopt(socket.release(), loopback, false);
+    return server;
+}
+
+LocalNameServer::LocalNameServer(DomainMatcher matcher, NameServerCallbacks callbacks, AllowAddresses allow,
+                                 QHostAddress upstream, NameServerOptions options)
+    : m_matcher(std::move(matcher))
+    , m_callbacks(std::move(callbacks))
+    , m_allow(std::move(allow))
+    , m_upstream(upstream)
+    , m_options(std::move(options))
+{
+    if (m_options.prewarmNames.isEmpty())
+        m_options.prewarmNames = consolePlatformHosts();
+}
+
+LocalNameServer::~LocalNameServer()
+{
+    for (Listener& listener : m_listeners)
+        closeListener(listener);
+}
+
+std::chrono::steady_clock::time_point LocalNameServer::now() const
+{
+    return m_options.now ? m_options.now() : std::chrono::steady_clock::now();
+}
+
+void LocalNameServer::status(const QString& text) const
+{
+    if (m_callbacks.onStatus)
+        m_callbacks.onStatus(text);
+}
+
+void LocalNameServer::adopt(QUdpSocket* socket, const QString& address, bool console)
+{
+    socket->setParent(this);
+    m_listeners.push_back(Listener{socket, address, console, false});
+    connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readPending(socket); });
+    connect(socket, &QUdpSocket::errorOccurred, this, [address, socket](QAbstractSocket::SocketError) {
+        logLine(lcRouting(), QStringLiteral("سوکتِ ") + address + QStringLiteral(" خطا داد: ") + socket->errorString());
+    });
+}
+
+void LocalNameServer::readPending(QUdpSocket* socket)
+{
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        // Each query runs on its own; the task frees itself when it ends.
+        handleQuery(datagram.data(), datagram.senderAddress(), quint16(datagram.senderPort()), socket);
+    }
+}
+
+LocalNameServer::Listener* LocalNameServer::findListener(const QUdpSocket* socket)
+{
+    for (Listener& listener : m_listeners) {
+        if (listener.socket == socket)
+            return &listener;
+    }
+    return nullptr;
+}
+
+void LocalNameServer::closeListener(Listener& listener)
+{
+    if (!listener.socket)
+        return;
+    listener.socket->disconnect(this);
+    listener.socket->close();
+    listener.socket->deleteLater();
+    listener.socket = nullptr;
+}
+
+QCoro::Task<> LocalNameServer::handleQuery(QByteArray query, QHostAddress sender, quint16 senderPort,
+                                           QPointer<QUdpSocket> listener)
+{
+    // Nobody awaits this task, so nothing may escape it.
+    try {
+        co_await handleQueryUnguarded(std::move(query), std::move(sender), senderPort, std::move(listener));
+    } catch (...) {
+        logLine(lcRouting(), QStringLiteral("پرسش DNS رها شد: ") + currentExceptionText());
+    }
+}
+
+QCoro::Task<> LocalNameServer::handleQueryUnguarded(QByteArray query, QHostAddress sender, quint16 senderPort,
+                                                    QPointer<QUdpSocket> listener)
+{
+    if (m_stopped || !listener)
+        co_return;
+    QPointer<LocalNameServer> self(this);
+    Listener* receiving = findListener(listener);
+    const bool console = receiving && receiving->console;
+    const std::optional<QString> name = dns::readQuestionName(query);
+
+    if (name && *name == kProbeName) {
+        listener->writeDatagram(dns::nameErrorAnswer(query), sender, senderPort);
+        co_return;
+    }
+    if (console && !receiving->announced) {
+        receiving->announced = true;
+        status(QStringLiteral("کنسول (") + sender.toString() + QStringLiteral(") از نامسرورِ برنامه میپرسد"));
+    }
+
+    const std::optional<QByteArray> answer =
+        co_await relayToUpstream(query, m_upstream, m_options.upstreamPort, m_options.relayLimit);
+    if (!self || m_stopped)
+        co_return;
+    if (!answer) {
+        countFailure();
+        co_return;
+    }
+    m_failures = 0;
+    m_firstFailure.reset();
+
+    if (name && (console || m_matcher.matches(*name))) {
+        QStringList addresses = dns::readAnswerAddresses(*answer);
+        if (console) {
+            const QStringList labels = name->split(QLatin1Char('.'));
+            if (std::any_of(labels.begin(), labels.end(), isStunLabel))
+                addStunNeighbours(addresses);
+        }
+        if (!addresses.isEmpty() && m_allow) {
+            try {
+                const QStringList added = co_await m_allow(addresses, console);
+                if (self && !added.isEmpty()) {
+                    logLine(lcRouting(), *name + QStringLiteral(" → مسیر باز شد برای ") + added.join(QStringLiteral("، ")));
+                    if (console && m_callbacks.onConsoleAddresses)
+                        m_callbacks.onConsoleAddresses(addresses);
+                }
+            } catch (...) {
+                logLine(lcRouting(), QStringLiteral("باز کردن مسیر ") + *name + QStringLiteral(" نشد: ")
+                                         + currentExceptionText());
+            }
+        }
+    }
+    if (!self || m_stopped || !listener)
+        co_return;
+    listener->writeDatagram(*answer, sender, senderPort);
+}
+
+void LocalNameServer::countFailure()
+{
+    ++m_failures;
+    const auto at = now();
+    if (!m_firstFailure)
+        m_firstFailure = at;
+    if (m_failures >= 4 && !m_upstreamGaveUp && at - *m_firstFailure >= 5s) {
+        m_upstreamGaveUp = true;
+        if (m_callbacks.onGiveUp)
+            m_callbacks.onGiveUp();
+    }
+}
+
+QCoro::Task<bool> LocalNameServer::addListener(QString address, std::chrono::milliseconds retryWindow, bool console)
+{
+    if (m_stopped || (m_givenUp && !console))
+        co_return false;
+    for (const Listener& listener : m_listeners) {
+        if (listener.socket && listener.address == address)
+            co_return true;
+    }
+
+    QPointer<LocalNameServer> self(this);
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    std::variant<QUdpSocket*, BindFailure> bound = bindListener(address, m_options.listenPort);
+    while (auto* failure = std::get_if<BindFailure>(&bound)) {
+        const bool notYetConfigured = failure->code && platform::isAddressNotAvailable(*failure->code);
+        if (!notYetConfigured || m_stopped || stopwatch.elapsed() >= retryWindow.count())
+            break;
+        co_await QCoro::sleepFor(250ms);
+        if (!self)
+            co_return false;
+        bound = bindListener(address, m_options.listenPort);
+    }
+    if (auto* failure = std::get_if<BindFailure>(&bound)) {
+        logLine(lcRouting(), QStringLiteral("نامسرور محلی روی ") + address + QStringLiteral(" بالا نیامد: ") + failure->text);
+        QString text = QStringLiteral("گوش دادن روی ") + address + QStringLiteral(" نشد");
+        if (failure->code) {
+            text += QStringLiteral(" (خطای ویندوز ") + QString::number(*failure->code) + QStringLiteral(")");
+            if (platform::isAddressInUse(*failure->code))
+                text += QStringLiteral(" — کسِ دیگری پورت ۵۳ را گرفته");
+            else if (platform::isAddressNotAvailable(*failure->code))
+                text += QStringLiteral(" — این نشانی روی هیچ رابطِ وصلی نیست");
+        }
+        status(text);
+        co_return false;
+    }
+    std::unique_ptr<QUdpSocket> socket(std::get<QUdpSocket*>(bound));
+    // A server that stopped, or gave up on this computer, while we waited takes no new listener.
+    if (m_stopped || (m_givenUp && !console)) {
+        socket->close();
+        co_return false;
+    }
+    adopt(socket.release(), address, console);
+    co_return true;
+}
+
+QStringList LocalNameServer::listenerAddresses() const
+{
+    QStringList addresses;
+    for (const Listener& listener : m_listeners) {
+        if (listener.socket)
+            addresses.append(listener.socket->localAddress().toString());
+    }
+    return addresses;
+}
+
+QStringList LocalNameServer::consoleAddresses() const
+{
+    QStringList addresses;
+    for (const Listener& listener : m_listeners) {
+        if (listener.socket && listener.console)
+            addresses.append(listener.address);
+    }
+    return addresses;
+}
+
+void LocalNameServer::dropConsoleListeners()
+{
+    for (Listener& listener : m_listeners) {
+        if (listener.console)
+            closeListener(listener);
+    }
+    std::erase_if(m_listeners, [](const Listener& listener) { return !listener.socket; });
+}
+
+void LocalNameServer::giveUp()
+{
+    if (m_stopped || m_givenUp)
+        return;
+    for (Listener& listener : m_listeners) {
+        if (!listener.console)
+            closeListener(listener);
+    }
+    std::erase_if(m_listeners, [](const Listener& listener) { return !listener.socket; });
+    m_givenUp = true;
+}
+
+void LocalNameServer::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    for (Listener& listener : m_listeners)
+        closeListener(listener);
+    m_listeners.clear();
+}
+
+QCoro::Task<int> LocalNameServer::prewarmConsoleNames()
+{
+    QPointer<LocalNameServer> self(this);
+    int opened = 0;
+    const QStringList names = m_options.prewarmNames;
+    for (const QString& name : names) {
+        if (!self || m_stopped)
+            co_return opened;
+        const auto answer = co_await relayToUpstream(dns::buildQuery(randomTransactionId(), name), m_upstream,
+                                                     m_options.upstreamPort, m_options.relayLimit);
+        if (!self || !answer)
+            continue;
+        const QStringList addresses = dns::readAnswerAddresses(*answer);
+        if (addresses.isEmpty() || !m_allow)
+            continue;
+        try {
+            const QStringList added = co_await m_allow(addresses, true);
+            opened += int(added.size());
+        } catch (...) {
+            logLine(lcRouting(), QStringLiteral("پیشگرم کردنِ ") + name + QStringLiteral(" نشد: ") + currentExceptionText());
+        }
+    }
+    co_return opened;
+}
+
+QCoro::Task<int> LocalNameServer::reopenAddresses(QStringList addresses)
+{
+    if (addresses.isEmpty() || m_stopped || !m_allow)
+        co_return 0;
+    try {
+        const QStringList added = co_await m_allow(addresses, true);
+        co_return int(added.size());
+    } catch (...) {
+        logLine(lcRouting(), QStringLiteral("باز کردنِ دوبارهی مسیرها نشد: ") + currentExceptionText());
+        co_return 0;
+    }
+}
+
+QCoro::Task<bool> LocalNameServer::selfTest(QString address, std::chrono::milliseconds limit, quint16 port)
+{
+    auto socket = std::make_unique<QUdpSocket>();
+    if (!socket->bind(QHostAddress::AnyIPv4, 0)) {
+        logLine(lcRouting(), QStringLiteral("سوکتِ آزمون باز نشد: ") + socket->errorString());
+        co_return false;
+    }
+    const QHostAddress target(address);
+    if (target.isNull() || target.protocol() != QAbstractSocket::IPv4Protocol) {
+        logLine(lcRouting(), QStringLiteral("آزمونِ ") + address + QStringLiteral(" نشد: ")
+                                 + QStringLiteral("«%1» نشانی IPv4 نیست").arg(address));
+        co_return false;
+    }
+    const QDeadlineTimer deadline(limit);
+    const quint16 id = randomTransactionId();
+    const QByteArray query = dns::buildQuery(id, kProbeName);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (socket->writeDatagram(query, target, port) != query.size()) {
+            logLine(lcRouting(), QStringLiteral("آزمونِ ") + address + QStringLiteral(" نشد: ") + socket->errorString());
+            co_return false;
+        }
+        // The second send waits for whatever is left of the limit.
+        const QDeadlineTimer wait = attempt == 0 ? std::min(QDeadlineTimer(400ms), deadline) : deadline;
+        if (co_await awaitDatagramWithId(socket.get(), id, wait))
+            co_return true;
+        if (deadline.hasExpired())
+            break;
+    }
+    co_return false;
+}
+
+}

@@ -1,0 +1,116 @@
+#pragma once
+#include "routing/domain_matcher.h"
+
+#include <QCoroTask>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QUdpSocket;
+class QNetworkDatagram;
+
+namespace velmora {
+
+// Adds the addresses to the tunnel peer's allowed addresses (the live control channel's
+// allowAddresses) and returns the prefixes that were actually added.
+using AllowAddresses = std::function<QCoro::Task<QStringList>(const QStringList& addresses, bool wide)>;
+
+struct NameServerCallbacks
+{
+    std::function<void(const QStringList&)> onConsoleAddresses;
+    std::function<void(const QString&)> onStatus;
+    std::function<void()> onGiveUp;
+};
+
+struct NameServerOptions
+{
+    quint16 listenPort = 53;
+    quint16 upstreamPort = 53;
+    std::chrono::milliseconds relayLimit{4000};
+    std::function<std::chrono::steady_clock::time_point()> now; // steady clock when empty
+    QStringList prewarmNames; // the console platform's hosts when empty
+};
+
+// The DNS responder on 127.0.0.1 (and later the tunnel address and console gateways) that
+// relays every query upstream and, for the game's names, opens the answered addresses in
+// the tunnel before the answer reaches the asker.
+class LocalNameServer : public QObject
+{
+    Q_OBJECT
+public:
+    // The name that selfTest asks for; the server answers it itself.
+    static const QString kProbeName;
+    static QStringList consolePlatformHosts();
+
+    // None when the lease has no names and nothing else needs the server, when 127.0.0.1
+    // cannot be bound, or when the upstream is no literal IPv4 address.
+    static std::unique_ptr<LocalNameServer> start(bool alwaysStart, const QStringList& leaseDomains,
+                                                  NameServerCallbacks callbacks, AllowAddresses allow,
+                                                  const QString& upstreamDns, NameServerOptions options = {});
+    ~LocalNameServer() override;
+
+    QCoro::Task<bool> addListener(QString address,
+                                  std::chrono::milliseconds retryWindow = std::chrono::seconds(6),
+                                  bool console = false);
+    QStringList listenerAddresses() const;
+    QStringList consoleAddresses() const;
+    void dropConsoleListeners();
+    void giveUp();
+    void stop();
+    QCoro::Task<int> prewarmConsoleNames();
+    QCoro::Task<int> reopenAddresses(QStringList addresses);
+
+    // True when a datagram asking for the probe name, sent to the address, is answered.
+    static QCoro::Task<bool> selfTest(QString address,
+                                      std::chrono::milliseconds limit = std::chrono::milliseconds(1500),
+                                      quint16 port = 53);
+
+    bool isStopped() const { return m_stopped; }
+    bool hasGivenUp() const { return m_givenUp; }
+    bool upstreamGaveUp() const { return m_upstreamGaveUp; }
+    int upstreamFailures() const { return m_failures; }
+
+private:
+    struct Listener
+    {
+        QPointer<QUdpSocket> socket;
+        QString address;
+        bool console = false;
+        bool announced = false;
+    };
+
+    LocalNameServer(DomainMatcher matcher, NameServerCallbacks callbacks, AllowAddresses allow,
+                    QHostAddress upstream, NameServerOptions options);
+
+    void adopt(QUdpSocket* socket, const QString& address, bool console);
+    void readPending(QUdpSocket* socket);
+    QCoro::Task<> handleQuery(QByteArray query, QHostAddress sender, quint16 senderPort,
+                              QPointer<QUdpSocket> listener);
+    QCoro::Task<> handleQueryUnguarded(QByteArray query, QHostAddress sender, quint16 senderPort,
+                                       QPointer<QUdpSocket> listener);
+    void countFailure();
+    Listener* findListener(const QUdpSocket* socket);
+    void closeListener(Listener& listener);
+    std::chrono::steady_clock::time_point now() const;
+    void status(const QString& text) const;
+
+    DomainMatcher m_matcher;
+    NameServerCallbacks m_callbacks;
+    AllowAddresses m_allow;
+    QHostAddress m_upstream;
+    NameServerOptions m_options;
+    std::vector<Listener> m_listeners;
+    int m_failures = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_firstFailure;
+    bool m_upstreamGaveUp = false;
+    bool m_givenUp = false;
+    bool m_stopped = false;
+};
+
+}

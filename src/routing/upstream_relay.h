@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <chrono>
+#include <optional>
+
+class QUdpSocket;
+
+namespace velmora {
+
+// Sends one query to the upstream resolver from a fresh socket and waits for the datagram
+// that carries the query's transaction ID, whoever sent it. Time-out, a send error or a
+// socket that cannot be opened give no answer; the socket is closed in every case.
+QCoro::Task<std::optional<QByteArray>> relayToUpstream(QByteArray query, QHostAddress upstream, quint16 port,
+                                                       std::chrono::milliseconds limit);
+
+// Waits on the socket until a datagram whose first two bytes are the ID arrives (other
+// datagrams are read and dropped), or until the deadline passes.
+QCoro::Task<std::optional<QByteArray>> awaitDatagramWithId(QUdpSocket* socket, quint16 id, QDeadlineTimer deadline);
+
+// A fresh 16-bit transaction ID.
+quint16 randomTransactionId();
+
+}
