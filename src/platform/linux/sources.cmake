@@ -6,6 +6,7 @@ target_sources(velmora_core PRIVATE
   platform/engine_library.h
   platform/service_control.h
   platform/service_control.cpp
+  platform/udp_bind.h
   platform/linux/app_data_dir_linux.cpp
   platform/private_files.h
   platform/linux/private_files_linux.cpp
@@ -17,8 +18,5 @@ target_sources(velmora_core PRIVATE
   platform/linux/linux_service_control.h
   platform/linux/run_folder.cpp
   platform/linux/run_folder.h
-)
-target_sources(velmora_core PRIVATE
-  platform/udp_bind.h
   platform/linux/udp_bind_linux.cpp
 )
