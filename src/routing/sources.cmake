@@ -6,9 +6,11 @@ target_sources(velmora_core PRIVATE
   routing/ipv4_range.h routing/ipv4_range.cpp
   routing/lease_domain_resolver.h routing/lease_domain_resolver.cpp
   routing/local_name_server.h routing/local_name_server.cpp
+  routing/name_server_steps.h routing/name_server_steps.cpp
   routing/route_manager.h routing/route_manager.cpp
   routing/route_scripts.h routing/route_scripts.cpp
   routing/routing_logging.h routing/routing_logging.cpp
+  routing/tunnel_dns.h routing/tunnel_dns.cpp
   routing/tunnel_route_set.h routing/tunnel_route_set.cpp
   routing/upstream_relay.h routing/upstream_relay.cpp
 )
