@@ -11,6 +11,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 namespace velmora {
@@ -63,6 +64,7 @@ std::variant<QUdpSocket*, BindFailure> bindListener(const QString& address, quin
     if (bound.descriptor < 0)
         return BindFailure{bound.errorCode, QString::fromLocal8Bit(bound.errorText)};
     auto* socket = new QUdpSocket;
+    socket->setProxy(QNetworkProxy::NoProxy);
     if (!socket->setSocketDescriptor(bound.descriptor, QAbstractSocket::BoundState)) {
         const QString text = socket->errorString();
         delete socket;
@@ -421,6 +423,7 @@ QCoro::Task<int> LocalNameServer::reopenAddresses(QStringList addresses)
 QCoro::Task<bool> LocalNameServer::selfTest(QString address, std::chrono::milliseconds limit, quint16 port)
 {
     auto socket = std::make_unique<QUdpSocket>();
+    socket->setProxy(QNetworkProxy::NoProxy);
     if (!socket->bind(QHostAddress::AnyIPv4, 0)) {
         logLine(lcRouting(), QStringLiteral("سوکتِ آزمون باز نشد: ") + socket->errorString());
         co_return false;

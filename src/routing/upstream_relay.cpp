@@ -6,6 +6,7 @@
 
 #include <QCoroSignal>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QUdpSocket>
 #include <memory>
@@ -39,6 +40,7 @@ QCoro::Task<std::optional<QByteArray>> relayToUpstream(QByteArray query, QHostAd
 {
     const QDeadlineTimer deadline(limit);
     auto socket = std::make_unique<QUdpSocket>();
+    socket->setProxy(QNetworkProxy::NoProxy);
     if (!socket->bind(QHostAddress::AnyIPv4, 0)) {
         logLine(lcRouting(), QStringLiteral("سوکت پرسوجو باز نشد: ") + socket->errorString());
         co_return std::nullopt;
