@@ -8,3 +8,9 @@ target_sources(velmora_core PRIVATE
   tunnel/tunnel_config_writer.h tunnel/tunnel_config_writer.cpp
   tunnel/tunnel_logging.h tunnel/tunnel_logging.cpp
 )
+target_sources(velmora_core PRIVATE
+  tunnel/uapi_client.h tunnel/uapi_client.cpp
+  tunnel/uapi_exchange.h tunnel/uapi_exchange.cpp
+  tunnel/uapi_reply_reader.h tunnel/uapi_reply_reader.cpp
+  tunnel/uapi_status.h
+)
