@@ -1,6 +1,7 @@
 #include "app/app_root.h"
 
 #include "app/settings_store.h"
+#include "ui/login_model.h"
 
 #include <QJSEngine>
 #include <QLoggingCategory>
@@ -44,6 +45,13 @@ void AppRoot::setPhone(std::optional<QString> phone)
         return;
     m_phone = std::move(phone);
     Q_EMIT phoneChanged();
+}
+
+void AppRoot::configureLogin(LoginModel& login)
+{
+    const QString revoked = m_revokedMessage;
+    m_revokedMessage.clear(); // shown once
+    login.configure(m_requestCode, m_verifyCode, m_fingerprint, revoked);
 }
 
 void AppRoot::selectGame(const QString& gameId)

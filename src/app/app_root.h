@@ -1,7 +1,9 @@
 #pragma once
 #include "app/startup_values.h"
 
+#include <QCoroTask>
 #include <QObject>
+#include <functional>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -11,6 +13,9 @@ class QJSEngine;
 
 namespace velmora {
 class SettingsStore;
+class LoginModel;
+struct OtpChallenge;
+struct LoginResult;
 
 // Lives for the whole process: holds the login gate (the stored phone), the user's
 // choices and, once signed in, the per-login objects.
@@ -42,6 +47,9 @@ public:
     QString fingerprint() const { return m_fingerprint; }
     SettingsStore& store() { return m_store; }
 
+    // Hands a login screen its backend calls, the fingerprint and the revoked message (once).
+    void configureLogin(LoginModel& login);
+
     Q_INVOKABLE void selectGame(const QString& gameId);
     Q_INVOKABLE void setExitNode(const QString& id);
     // Empty text clears the via server.
@@ -64,6 +72,9 @@ private:
     std::optional<QString> m_exitNode;
     std::optional<QString> m_viaNode;
     QString m_fingerprint;
+    QString m_revokedMessage;
+    std::function<QCoro::Task<OtpChallenge>(QString)> m_requestCode;
+    std::function<QCoro::Task<LoginResult>(QString, QString, QString)> m_verifyCode;
 };
 
 }

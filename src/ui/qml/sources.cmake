@@ -17,7 +17,11 @@ qt_target_qml_sources(velmora_core
     ui/qml/common/TextButton.qml
     ui/qml/common/Theme.qml
     ui/qml/common/WindowButtons.qml
+    ui/qml/login/CodeBoxRow.qml
+    ui/qml/login/CodeStep.qml
     ui/qml/login/LoginScreen.qml
+    ui/qml/login/PhoneField.qml
+    ui/qml/login/PhoneStep.qml
     ui/qml/shell/BottomNav.qml
     ui/qml/shell/MainShell.qml
     ui/qml/shell/NavRail.qml
