@@ -1,6 +1,12 @@
 target_sources(velmora_core PRIVATE
+  api/account_api.h api/account_api.cpp
+  api/api_area.h api/api_area.cpp
+  api/api_client.h api/api_client.cpp
   api/api_error.h api/api_error.cpp
+  api/backend_url.h api/backend_url.cpp
+  api/content_api.h api/content_api.cpp
   api/enum_names.h
+  api/games_api.h api/games_api.cpp
   api/json_format_exception.h api/json_format_exception.cpp
   api/json_readers.h api/json_readers.cpp
   api/media_url.h api/media_url.cpp
@@ -43,6 +49,11 @@ target_sources(velmora_core PRIVATE
   api/records/tunnel_key_pair.h
   api/records/tunnel_lease.h api/records/tunnel_lease.cpp
   api/records/user_status.h
+  api/response_format_error.h
+  api/sessions_api.h api/sessions_api.cpp
+  api/support_api.h api/support_api.cpp
   api/support_checks.h api/support_checks.cpp
+  api/transport_error.h
+  api/tunnel_api.h api/tunnel_api.cpp
   api/tunnel_keys.h api/tunnel_keys.cpp
 )

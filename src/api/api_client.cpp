@@ -1,0 +1,132 @@
+#include "api/api_client.h"
+
+#include "api/api_error.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSet>
+
+namespace velmora {
+
+namespace {
+// Replies and the manager are released from the event loop: the coroutine resumes
+// inside their signals, where deleting them at once is unsafe.
+struct DeleteLater
+{
+    void operator()(QObject* object) const
+    {
+        if (object)
+            object->deleteLater();
+    }
+};
+
+// Network-layer errors (connection, time-out, cut body, redirect refused) mean no
+// complete answer arrived even when a status line did; the other error codes only
+// mirror an HTTP error status (400 is a "protocol" error for Qt).
+bool noAnswer(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return code > 0 && code < 200;
+}
+}
+
+struct ApiClient::Pool
+{
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> manager{new QNetworkAccessManager};
+    QSet<QNetworkReply*> inFlight;
+    bool closed = false;
+};
+
+ApiClient::ApiClient(ApiArea area, std::optional<QString> token, QString baseUrl,
+                     std::optional<std::chrono::milliseconds> timeout)
+    : m_area(area),
+      m_token(std::move(token)),
+      m_baseUrl(std::move(baseUrl)),
+      m_timeout(timeout.value_or(defaultTimeout(area))),
+      m_pool(std::make_shared<Pool>())
+{
+    while (m_baseUrl.endsWith(QLatin1Char('/')))
+        m_baseUrl.chop(1);
+    // The token must never follow a redirect to another origin.
+    m_pool->manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+ApiClient::~ApiClient()
+{
+    close();
+}
+
+void ApiClient::close()
+{
+    m_pool->closed = true;
+    const auto inFlight = m_pool->inFlight;
+    for (QNetworkReply* reply : inFlight)
+        reply->abort();
+}
+
+QUrl ApiClient::urlFor(const QString& path, bool fullPath) const
+{
+    return QUrl(m_baseUrl + (fullPath ? QString() : QStringLiteral("/api/app")) + path, QUrl::TolerantMode);
+}
+
+QCoro::Task<QJsonObject> ApiClient::get(QString path)
+{
+    ApiRequest request;
+    request.path = std::move(path);
+    const auto answer = co_await send(std::move(request));
+    if (!answer)
+        throw ApiError(QStringLiteral("internal_error"), QStringLiteral("پاسخ سرور شکل مورد انتظار را نداشت."), 204);
+    co_return *answer;
+}
+
+QCoro::Task<QJsonObject> ApiClient::post(QString path, OrderedJson body)
+{
+    ApiRequest request;
+    request.method = "POST";
+    request.path = std::move(path);
+    request.body = body.toJson();
+    const auto answer = co_await send(std::move(request));
+    if (!answer)
+        throw ApiError(QStringLiteral("internal_error"), QStringLiteral("پاسخ سرور شکل مورد انتظار را نداشت."), 204);
+    co_return *answer;
+}
+
+QCoro::Task<std::optional<QJsonObject>> ApiClient::send(ApiRequest request)
+{
+    // Everything the call needs after a suspension is held here, not read through
+    // `this`: the client may be closed and gone before the answer arrives.
+    const std::shared_ptr<Pool> pool = m_pool;
+    const ApiArea area = m_area;
+    const auto timeout = request.timeout.value_or(m_timeout);
+    const std::optional<QString> token = request.token ? request.token : m_token;
+
+    if (pool->closed)
+        raiseFailureBeforeAnswer(area, QStringLiteral("the client is closed"));
+
+    QNetworkRequest http(urlFor(request.path, request.fullPath));
+    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (request.method == "POST")
+        http.setRawHeader("content-type", request.contentType);
+    if (token)
+        http.setRawHeader("authorization", "Bearer " + token->toUtf8());
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        request.method == "POST" ? pool->manager->post(http, request.body.value_or(QByteArray("{}")))
+                                 : pool->manager->sendCustomRequest(http, request.method));
+    pool->inFlight.insert(reply.get());
+    const bool finished = co_await qCoro(reply.get()).waitForFinished(timeout);
+    pool->inFlight.remove(reply.get());
+
+    if (!finished) {
+        reply->abort();
+        raiseFailureBeforeAnswer(area, QStringLiteral("no answer within %1 ms").arg(timeout.count()));
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (noAnswer(reply->error()) || !status.isValid())
+        raiseFailureBeforeAnswer(area, reply->errorString());
+    co_return readAnswer(area, status.toInt(), reply->rawHeader("content-type"), reply->readAll());
+}
+
+}
