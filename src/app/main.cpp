@@ -1,3 +1,4 @@
+#include "api/backend_url.h"
 #include "app/app_root.h"
 #include "app/close_sequence.h"
 #include "app/engine_service_host.h"
@@ -41,10 +42,21 @@ int main(int argc, char* argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     loadApplicationFonts();
 
+    // The backend every client talks to. A refused URL stops start-up with the reason;
+    // the client never falls back to an unsafe form.
+    QString backendUrl;
+    try {
+        backendUrl = BackendUrl::fromEnvironment();
+    } catch (const BackendUrlRefused& refused) {
+        std::fputs((refused.message() + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        return 2;
+    }
+
     // 2-7. Everything the first frame needs, read before it.
     SettingsStore store(SettingsStore::defaultFilePath());
     TokenVault vault(store, platform::createDataProtection());
     StartupValues values = readStartupValues(store, vault);
+    values.backendUrl = backendUrl;
 
     // 8-11. Background clean-up left by an earlier run, not awaited, in this order.
     StartupHooks hooks;

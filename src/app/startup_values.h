@@ -19,6 +19,7 @@ struct StartupValues
     std::optional<QString> exitNode;
     std::optional<QString> viaNode;
     QString fingerprint;
+    QString backendUrl; // checked by main before anything else
 };
 
 // Steps 3 to 7 of start-up, in their order; never throws (store failures read as none).
