@@ -2,6 +2,7 @@
 
 #include "api/json_readers.h"
 #include "app/settings_store.h"
+#include "app/log_line.h"
 #include "app/task_group.h"
 
 namespace velmora {
@@ -28,7 +29,7 @@ QCoro::Task<QList<Announcement>> ContentApi::fetchAnnouncements()
         const QJsonObject answer = co_await m_client.get(QStringLiteral("/announcements"));
         items = json::recordList<Announcement>(answer, QStringLiteral("items"));
     } catch (...) {
-        qCInfo(lcApi).noquote() << QStringLiteral("اعلانها از سرور نیامد: ") + currentExceptionText();
+        logLine(lcApi(), QStringLiteral("اعلانها از سرور نیامد: ") + currentExceptionText());
         items.clear();
     }
     co_return items;
@@ -46,7 +47,7 @@ QCoro::Task<HelpContent> ContentApi::fetchHelpContent()
         failure = currentExceptionText();
     }
     if (!fetched) {
-        qCInfo(lcApi).noquote() << QStringLiteral("متنهای اپ از سرور نیامد: ") + failure;
+        logLine(lcApi(), QStringLiteral("متنهای اپ از سرور نیامد: ") + failure);
         co_return store.readTextsCache();
     }
     store.writeTextsCache(*fetched);

@@ -2,6 +2,7 @@
 
 #include "api/json_readers.h"
 #include "app/settings_store.h"
+#include "app/log_line.h"
 #include "app/task_group.h"
 
 namespace velmora {
@@ -28,7 +29,7 @@ QCoro::Task<QList<Game>> GamesApi::fetchGames()
         failure = currentExceptionText();
     }
     if (!games) {
-        qCInfo(lcApi).noquote() << QStringLiteral("فهرست بازیها از سرور نیامد: ") + failure;
+        logLine(lcApi(), QStringLiteral("فهرست بازیها از سرور نیامد: ") + failure);
         co_return store.readGamesCache();
     }
     store.writeGamesCache(*games);

@@ -2,6 +2,7 @@
 
 #include "api/api_error.h"
 #include "api/json_readers.h"
+#include "app/log_line.h"
 #include "app/task_group.h"
 
 #include <QUrl>
@@ -59,7 +60,7 @@ QCoro::Task<> TunnelApi::releaseLeaseQuietly(QString leaseId)
         failure = std::current_exception();
     }
     if (failure)
-        qCInfo(lcApi).noquote() << QStringLiteral("آزاد کردن اجاره نشد: ") + errorText(failure);
+        logLine(lcApi(), QStringLiteral("آزاد کردن اجاره نشد: ") + errorText(failure));
 }
 
 QCoro::Task<QList<ServerNode>> TunnelApi::fetchServers()
@@ -106,7 +107,7 @@ QCoro::Task<> TunnelApi::releaseConsoleAllocation(std::optional<QString> leaseId
         failure = std::current_exception();
     }
     if (failure)
-        qCInfo(lcApi).noquote() << QStringLiteral("نشانیِ کنسول پس داده نشد: ") + errorText(failure);
+        logLine(lcApi(), QStringLiteral("نشانیِ کنسول پس داده نشد: ") + errorText(failure));
 }
 
 }
