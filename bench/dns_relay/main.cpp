@@ -4,6 +4,8 @@
 // Prints "name: value unit" lines; latency is the added time over the direct query.
 #include "routing/dns_message.h"
 #include "routing/local_name_server.h"
+#include "tunnel/uapi_client.h"
+#include "engine_stand_in.h"
 #include "udp_load.h"
 #include "upstream_responder.h"
 
@@ -69,9 +71,15 @@ int main(int argc, char** argv)
     NameServerOptions options;
     options.listenPort = freePort();
     options.upstreamPort = upstream.port();
-    // The game's addresses are open already: the opener has nothing to add.
-    AllowAddresses allow = [](const QStringList&, bool) -> QCoro::Task<QStringList> { co_return QStringList(); };
-    auto server = LocalNameServer::start(false, {"*.game.test"}, {}, allow, QStringLiteral("127.0.0.1"), options);
+    // The game's addresses are open on the tunnel's peer already: the control channel
+    // client learns that once and then has nothing to add.
+    EngineStandIn engine("c53201039adba14be71f886da1d8dbe9eebded08cb111b75340078999aa9f038", "203.0.113.10/32");
+    auto uapi = std::make_unique<UapiClient>(
+        QStringLiteral("xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg="), QStringLiteral("5.6.7.8:51820"),
+        [](const QString& problem) { std::fprintf(stderr, "dns_relay: control channel: %s\n", qPrintable(problem)); },
+        [](QString) -> QCoro::Task<TunnelRouteOutcome> { co_return TunnelRouteOutcome{true, QString()}; },
+        UapiClient::Options{QStringLiteral("velmora"), engine.path(), std::chrono::seconds(1)});
+    auto server = LocalNameServer::start(false, {"*.game.test"}, {}, std::move(uapi), QStringLiteral("127.0.0.1"), options);
     if (!server) {
         std::fprintf(stderr, "dns_relay: the local name server did not start\n");
         return 1;
@@ -145,5 +153,6 @@ int main(int argc, char** argv)
     for (const LatencySeries& series : latency)
         lost += series.lost;
     line("dns_relay.lost_queries", lost, "queries");
+    line("dns_relay.control_channel_requests", engine.requests(), "requests");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "routing/dns_message.h"
 #include "routing/routing_logging.h"
 #include "routing/upstream_relay.h"
+#include "tunnel/uapi_client.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -134,6 +135,29 @@ std::unique_ptr<LocalNameServer> LocalNameServer::start(bool alwaysStart, const 
     std::unique_ptr<LocalNameServer> server(
         new LocalNameServer(std::move(matcher), std::move(callbacks), std::move(allow), upstream, std::move(options)));
     server->adopt(socket.release(), loopback, false);
+    return server;
+}
+
+namespace {
+
+QCoro::Task<QStringList> allowOn(QPointer<UapiClient> client, QStringList addresses, bool wide)
+{
+    if (!client)
+        co_return QStringList();
+    co_return co_await client->allowAddresses(std::move(addresses), wide);
+}
+
+}
+
+std::unique_ptr<LocalNameServer> LocalNameServer::start(bool alwaysStart, const QStringList& leaseDomains,
+                                                        NameServerCallbacks callbacks, std::unique_ptr<UapiClient> uapi,
+                                                        const QString& upstreamDns, NameServerOptions options)
+{
+    QPointer<UapiClient> client(uapi.get());
+    AllowAddresses allow = [client](const QStringList& addresses, bool wide) { return allowOn(client, addresses, wide); };
+    auto server = start(alwaysStart, leaseDomains, std::move(callbacks), std::move(allow), upstreamDns, std::move(options));
+    if (server)
+        uapi.release()->setParent(server.get());
     return server;
 }
 

@@ -17,6 +17,8 @@ class QNetworkDatagram;
 
 namespace velmora {
 
+class UapiClient;
+
 // Adds the addresses to the tunnel peer's allowed addresses (the live control channel's
 // allowAddresses) and returns the prefixes that were actually added.
 using AllowAddresses = std::function<QCoro::Task<QStringList>(const QStringList& addresses, bool wide)>;
@@ -52,6 +54,11 @@ public:
     // cannot be bound, or when the upstream is no literal IPv4 address.
     static std::unique_ptr<LocalNameServer> start(bool alwaysStart, const QStringList& leaseDomains,
                                                   NameServerCallbacks callbacks, AllowAddresses allow,
+                                                  const QString& upstreamDns, NameServerOptions options = {});
+    // The same with the connection's control channel client opening the addresses; the
+    // server keeps the client for its own life.
+    static std::unique_ptr<LocalNameServer> start(bool alwaysStart, const QStringList& leaseDomains,
+                                                  NameServerCallbacks callbacks, std::unique_ptr<UapiClient> uapi,
                                                   const QString& upstreamDns, NameServerOptions options = {});
     ~LocalNameServer() override;
 
