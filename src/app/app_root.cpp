@@ -1,11 +1,24 @@
 #include "app/app_root.h"
 
+#include "api/account_api.h"
+#include "api/api_error.h"
+#include "api/content_api.h"
+#include "api/games_api.h"
+#include "api/records/login_result.h"
+#include "api/sessions_api.h"
+#include "api/support_api.h"
+#include "app/log_line.h"
+#include "app/session_reporter.h"
 #include "app/settings_store.h"
+#include "app/task_group.h"
+#include "app/token_vault.h"
+#include "platform/os_version.h"
 #include "ui/login_model.h"
 
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSysInfo>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
@@ -13,11 +26,22 @@ namespace velmora {
 
 namespace {
 QPointer<AppRoot> g_instance;
+
+// Keeps a reporter until its play session end has gone out, then lets it go.
+QCoro::Task<> endThenDispose(std::unique_ptr<SessionReporter> reporter)
+{
+    co_await reporter->endPlaySession();
+    reporter->dispose();
+}
 }
 
-AppRoot::AppRoot(SettingsStore& store, StartupValues values, QObject* parent)
+AppRoot::AppRoot(SettingsStore& store, TokenVault& vault, StartupValues values, QObject* parent)
     : QObject(parent)
     , m_store(store)
+    , m_vault(vault)
+    , m_baseUrl(values.backendUrl)
+    , m_accountApi(std::make_unique<AccountApi>(m_baseUrl))
+    , m_games(std::move(values.games))
     , m_phone(std::move(values.phone))
     , m_token(std::move(values.token))
     , m_gameId(std::move(values.gameId))
@@ -25,6 +49,17 @@ AppRoot::AppRoot(SettingsStore& store, StartupValues values, QObject* parent)
     , m_viaNode(std::move(values.viaNode))
     , m_fingerprint(std::move(values.fingerprint))
 {
+    AccountApi* api = m_accountApi.get();
+    m_requestCode = [api](QString phone) { return api->requestCode(std::move(phone)); };
+    m_verifyCode = [api](QString phone, QString code, QString fingerprint) {
+        return api->verifyCode(std::move(phone), std::move(code), std::move(fingerprint));
+    };
+}
+
+AppRoot::~AppRoot()
+{
+    closeServices();
+    m_accountApi->close();
 }
 
 void AppRoot::setInstance(AppRoot* root) { g_instance = root; }
@@ -47,11 +82,189 @@ void AppRoot::setPhone(std::optional<QString> phone)
     Q_EMIT phoneChanged();
 }
 
+void AppRoot::start()
+{
+    if (!m_token)
+        return;
+    buildServices(*m_token);
+    fetchProfileAtStart(*m_token);
+}
+
+QCoro::Task<> AppRoot::fetchProfileAtStart(QString token)
+{
+    QPointer<AppRoot> self(this);
+    try {
+        Profile profile = co_await m_accountApi->fetchProfile(token);
+        if (!self)
+            co_return;
+        m_profile = profile;
+        Q_EMIT profileChanged();
+    } catch (const ApiError& e) {
+        if (!self)
+            co_return;
+        if (e.code == QStringLiteral("session_revoked") || e.code == QStringLiteral("unauthorized"))
+            onRevoked(e.message);
+    } catch (...) {
+        // Any other failure leaves the profile empty; the account screen asks again.
+    }
+}
+
 void AppRoot::configureLogin(LoginModel& login)
 {
     const QString revoked = m_revokedMessage;
     m_revokedMessage.clear(); // shown once
     login.configure(m_requestCode, m_verifyCode, m_fingerprint, revoked);
+    connect(&login, &LoginModel::loggedIn, this, &AppRoot::onLoggedIn, Qt::UniqueConnection);
+}
+
+void AppRoot::onLoggedIn(const LoginResult& result)
+{
+    m_token = result.token;
+    m_vault.storeSession(result.profile.phone, result.token);
+    m_profile = result.profile;
+    buildServices(result.token);
+    Q_EMIT profileChanged();
+    setPhone(result.profile.phone);
+}
+
+void AppRoot::onRevoked(const QString& message)
+{
+    if (!m_phone)
+        return; // already logged out by an earlier revocation
+    // Kept before the gate switches, so the new login screen shows it once.
+    m_revokedMessage = message;
+    logout(false);
+}
+
+void AppRoot::buildServices(const QString& token)
+{
+    QPointer<AppRoot> self(this);
+    auto revoked = [self](const QString& message) {
+        if (self)
+            self->onRevoked(message);
+    };
+
+    if (m_services.reporter)
+        m_services.reporter->dispose();
+    m_services.reporter = std::make_unique<SessionReporter>(std::make_unique<SessionsApi>(token, m_baseUrl), m_store,
+                                                            revoked);
+    m_services.reporter->registerDevice(QSysInfo::machineHostName(), platform::osVersionText());
+
+    if (m_services.games)
+        m_services.games->close();
+    m_services.games = std::make_unique<GamesApi>(token, m_baseUrl, m_store);
+    fetchCatalogue();
+
+    if (m_services.support)
+        m_services.support->close();
+    m_services.support = std::make_unique<SupportApi>(token, m_baseUrl);
+
+    if (m_services.content)
+        m_services.content->close();
+    m_services.content = std::make_unique<ContentApi>(token, m_baseUrl, m_store);
+}
+
+QCoro::Task<> AppRoot::fetchCatalogue()
+{
+    QPointer<AppRoot> self(this);
+    GamesApi* api = m_services.games.get();
+    if (!api)
+        co_return;
+    try {
+        const QList<Game> games = co_await api->fetchGames();
+        if (self && !games.isEmpty())
+            self->replaceGames(games);
+    } catch (...) {
+        // The cached list stays.
+    }
+}
+
+QCoro::Task<> AppRoot::refreshGames()
+{
+    co_await fetchCatalogue();
+}
+
+void AppRoot::replaceGames(const QList<Game>& games)
+{
+    m_games = games;
+    Q_EMIT gamesChanged();
+    // The selection is kept by id; a game that left the catalogue is no longer selected.
+    if (m_gameId) {
+        const bool present = std::any_of(m_games.cbegin(), m_games.cend(),
+                                         [this](const Game& g) { return g.id == *m_gameId; });
+        if (!present) {
+            m_gameId.reset();
+            Q_EMIT selectedGameChanged();
+        }
+    }
+}
+
+void AppRoot::closeServices()
+{
+    if (m_services.reporter)
+        m_services.reporter->dispose();
+    m_services.reporter.reset();
+    if (m_services.support)
+        m_services.support->close();
+    m_services.support.reset();
+    if (m_services.content)
+        m_services.content->close();
+    m_services.content.reset();
+    if (m_services.games)
+        m_services.games->close();
+    m_services.games.reset();
+}
+
+void AppRoot::logout(bool tellServer)
+{
+    // 1. The open play session ends (not awaited); the reporter goes once that is sent.
+    if (m_services.reporter)
+        endThenDispose(std::move(m_services.reporter));
+    // 3. The support and content clients close; the games client stays until the next login.
+    if (m_services.support)
+        m_services.support->close();
+    m_services.support.reset();
+    if (m_services.content)
+        m_services.content->close();
+    m_services.content.reset();
+    // 4. The server hears of it only on the user's own logout.
+    if (tellServer && m_token)
+        tellServerLogout(*m_token);
+    // 5. Token, phone and profile cleared: the gate shows the login screens.
+    m_token.reset();
+    m_profile.reset();
+    Q_EMIT profileChanged();
+    setPhone(std::nullopt);
+    // 6. The stored session goes too.
+    m_store.clearSession();
+}
+
+QCoro::Task<> AppRoot::tellServerLogout(QString token)
+{
+    try {
+        co_await m_accountApi->logoutSession(token);
+    } catch (...) {
+        // Ignored: the local logout is complete either way.
+    }
+}
+
+QCoro::Task<Profile> AppRoot::refreshProfile()
+{
+    QPointer<AppRoot> self(this);
+    if (!m_token)
+        throw ApiError(QStringLiteral("unauthorized"), QString::fromUtf8("وارد نشدهای."));
+    Profile profile = co_await m_accountApi->fetchProfile(*m_token);
+    if (self) {
+        m_profile = profile;
+        Q_EMIT profileChanged();
+    }
+    co_return profile;
+}
+
+QCoro::Task<> AppRoot::endPlaySession()
+{
+    if (m_services.reporter)
+        co_await m_services.reporter->endPlaySession();
 }
 
 void AppRoot::selectGame(const QString& gameId)

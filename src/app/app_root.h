@@ -1,4 +1,6 @@
 #pragma once
+#include "api/records/profile.h"
+#include "app/login_services.h"
 #include "app/startup_values.h"
 
 #include <QCoroTask>
@@ -12,13 +14,16 @@ class QQmlEngine;
 class QJSEngine;
 
 namespace velmora {
+class AccountApi;
 class SettingsStore;
+class TokenVault;
 class LoginModel;
 struct OtpChallenge;
 struct LoginResult;
 
 // Lives for the whole process: holds the login gate (the stored phone), the user's
-// choices and, once signed in, the per-login objects.
+// choices and, while a token is held, the per-login objects; carries out sign-in, logout
+// and revocation.
 class AppRoot : public QObject
 {
     Q_OBJECT
@@ -30,9 +35,11 @@ class AppRoot : public QObject
     Q_PROPERTY(QString exitNode READ exitNode NOTIFY exitNodeChanged)
     Q_PROPERTY(QString viaNode READ viaNode NOTIFY viaNodeChanged)
     Q_PROPERTY(QString fingerprint READ fingerprint CONSTANT)
+    Q_PROPERTY(QString baseUrl READ baseUrl CONSTANT)
 
 public:
-    AppRoot(SettingsStore& store, StartupValues values, QObject* parent = nullptr);
+    AppRoot(SettingsStore& store, TokenVault& vault, StartupValues values, QObject* parent = nullptr);
+    ~AppRoot() override;
 
     // The instance QML sees; set once by main (or a test) before QML is loaded.
     static void setInstance(AppRoot* root);
@@ -45,7 +52,25 @@ public:
     QString exitNode() const { return m_exitNode.value_or(QString()); }
     QString viaNode() const { return m_viaNode.value_or(QString()); }
     QString fingerprint() const { return m_fingerprint; }
+    QString baseUrl() const { return m_baseUrl; }
     SettingsStore& store() { return m_store; }
+    bool hasToken() const { return m_token.has_value(); }
+    const std::optional<Profile>& profile() const { return m_profile; }
+    const QList<Game>& games() const { return m_games; }
+    LoginServices& services() { return m_services; }
+    AccountApi& accountApi() { return *m_accountApi; }
+
+    // Once the interface is up: with a restored token, builds the per-login objects and
+    // reads the profile in the background.
+    void start();
+    void onLoggedIn(const LoginResult& result);
+    void onRevoked(const QString& message);
+    Q_INVOKABLE void logout(bool tellServer = true);
+    // Raises ApiError "unauthorized" without a token; other errors go to the caller.
+    QCoro::Task<Profile> refreshProfile();
+    QCoro::Task<> refreshGames();
+    // The close's last step: ends the open play session.
+    QCoro::Task<> endPlaySession();
 
     // Hands a login screen its backend calls, the fingerprint and the revoked message (once).
     void configureLogin(LoginModel& login);
@@ -60,12 +85,27 @@ Q_SIGNALS:
     void selectedGameChanged();
     void exitNodeChanged();
     void viaNodeChanged();
+    void profileChanged();
+    void gamesChanged();
 
 protected:
     void setPhone(std::optional<QString> phone);
 
 private:
+    void buildServices(const QString& token);
+    void closeServices();
+    void replaceGames(const QList<Game>& games);
+    QCoro::Task<> fetchProfileAtStart(QString token);
+    QCoro::Task<> fetchCatalogue();
+    QCoro::Task<> tellServerLogout(QString token);
+
     SettingsStore& m_store;
+    TokenVault& m_vault;
+    QString m_baseUrl;
+    std::unique_ptr<AccountApi> m_accountApi;
+    LoginServices m_services;
+    std::optional<Profile> m_profile;
+    QList<Game> m_games;
     std::optional<QString> m_phone;
     std::optional<QString> m_token;
     std::optional<QString> m_gameId;

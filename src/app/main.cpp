@@ -63,9 +63,10 @@ int main(int argc, char* argv[])
     hooks.startAll();
 
     // 12-13. The window and the user interface.
-    AppRoot root(store, std::move(values));
+    AppRoot root(store, vault, std::move(values));
     AppRoot::setInstance(&root);
     ExitCleanup cleanup;
+    cleanup.addFinal([&root] { return root.endPlaySession(); });
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
     new WindowEventBridge(*window, WindowActivity::instance());
     new CloseSequence(*window, cleanup);
     WindowOptions::showAndFocus(*window);
+    root.start();
     // For the start-up benchmark: say when the first frame is on screen.
     if (qEnvironmentVariableIsSet("VELMORA_REPORT_FIRST_FRAME")) {
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {

@@ -5,8 +5,10 @@ target_sources(velmora_core PRIVATE
   app/engine_service_host.h app/engine_service_host.cpp
   app/exit_cleanup.h app/exit_cleanup.cpp
   app/log_line.h app/log_line.cpp
+  app/login_services.h app/login_services.cpp
   app/main_shell_state.h app/main_shell_state.cpp
   app/notices.h app/notices.cpp
+  app/session_reporter.h app/session_reporter.cpp
   app/settings_store.h app/settings_store.cpp app/settings_store_caches.cpp
   app/startup_hooks.h app/startup_hooks.cpp
   app/startup_values.h app/startup_values.cpp

@@ -1,6 +1,8 @@
 #include "app/app_root.h"
 #include "app/main_shell_state.h"
 #include "app/settings_store.h"
+#include "app/token_vault.h"
+#include "platform/data_protection.h"
 #include "support/qml_render.h"
 #include "support/temp_data_dir.h"
 
@@ -46,6 +48,7 @@ class ShellRenderTest : public QObject
     Q_OBJECT
     test::TempDataDir m_dir;
     std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<TokenVault> m_vault;
     std::unique_ptr<AppRoot> m_root;
 
 private Q_SLOTS:
@@ -55,7 +58,9 @@ private Q_SLOTS:
         StartupValues values;
         values.phone = QString("9121234567");
         values.gameId = QString("g1");
-        m_root = std::make_unique<AppRoot>(*m_store, values);
+        values.backendUrl = "http://127.0.0.1:9";
+        m_vault = std::make_unique<TokenVault>(*m_store, platform::createDataProtection());
+        m_root = std::make_unique<AppRoot>(*m_store, *m_vault, values);
         AppRoot::setInstance(m_root.get());
     }
 

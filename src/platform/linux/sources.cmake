@@ -16,6 +16,7 @@ target_sources(velmora_core PRIVATE
   platform/linux/engine_library_linux.cpp
   platform/linux/linux_service_control.cpp
   platform/linux/linux_service_control.h
+  platform/os_version.h platform/linux/os_version_linux.cpp
   platform/linux/run_folder.cpp
   platform/linux/run_folder.h
   platform/linux/udp_bind_linux.cpp

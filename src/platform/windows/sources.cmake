@@ -16,6 +16,7 @@ target_sources(velmora_core PRIVATE
   platform/windows/engine_library_windows.cpp
   platform/windows/windows_service_control.cpp
   platform/windows/windows_service_control.h
+  platform/os_version.h platform/windows/os_version_windows.cpp
   platform/windows/udp_bind_windows.cpp
 )
 target_link_libraries(velmora_core PUBLIC crypt32 advapi32 ws2_32)
