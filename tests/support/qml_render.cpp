@@ -19,7 +19,7 @@ void prepareQmlRendering()
 }
 
 QImage renderQml(const QByteArray& qmlSource, QSize size, const QString& pngName,
-                 const QVariantMap& properties, int settleMs)
+                 const QVariantMap& properties, int settleMs, const std::function<void(QQuickItem*)>& prepare)
 {
     loadApplicationFonts();
     QQmlEngine engine;
@@ -45,6 +45,8 @@ QImage renderQml(const QByteArray& qmlSource, QSize size, const QString& pngName
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return {};
+    if (prepare)
+        prepare(item);
     QTest::qWait(settleMs); // let animations settle
     QImage image = window.grabWindow();
     const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR", QDir::tempPath());

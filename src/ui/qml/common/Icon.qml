@@ -13,5 +13,4 @@ Text {
     renderType: Text.QtRendering
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
-    LayoutMirroring.enabled: false
 }

@@ -14,6 +14,17 @@ Row {
         const box = boxes.itemAt(index)
         if (box) box.forceActiveFocus()
     }
+    // The model owns the digits: every change is written back into the five boxes.
+    function refresh() {
+        for (let i = 0; i < 5; ++i) {
+            const box = boxes.itemAt(i)
+            if (box && box.text !== row.model.boxText(i)) box.text = row.model.boxText(i)
+        }
+    }
+    Connections {
+        target: row.model
+        function onChanged() { row.refresh() }
+    }
 
     Repeater {
         id: boxes
@@ -43,7 +54,7 @@ Row {
             }
             onTextEdited: {
                 row.model.editBox(index, text)
-                for (let i = 0; i < 5; ++i) boxes.itemAt(i).text = row.model.boxText(i)
+                row.refresh()
                 row.focusBox(row.model.focusBox)
                 const focused = boxes.itemAt(row.model.focusBox)
                 focused.cursorPosition = focused.text.length

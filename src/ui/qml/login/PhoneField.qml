@@ -58,6 +58,15 @@ Rectangle {
             cursorPosition = text.length
         }
         onAccepted: root.submitted()
-        Component.onCompleted: forceActiveFocus()
+        Connections {
+            target: root.model
+            function onChanged() {
+                if (field.text !== root.model.phoneText) field.text = root.model.phoneText
+            }
+        }
+        Component.onCompleted: {
+            text = root.model.phoneText
+            forceActiveFocus()
+        }
     }
 }
