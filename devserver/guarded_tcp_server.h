@@ -1,0 +1,31 @@
+#pragma once
+#include <QTcpServer>
+
+class QTcpSocket;
+
+namespace velmora::devserver {
+
+// The listening socket of the HTTP front end. It looks at each request's head before the
+// HTTP parser buffers the body, and refuses at once a body that announces more than the
+// path allows (413), a chunked body (411) or a head that never ends (431), then closes the
+// connection, so an oversized upload never fills the server's memory.
+class GuardedTcpServer : public QTcpServer {
+    Q_OBJECT
+public:
+    using QTcpServer::QTcpServer;
+
+    // Called after an answer was written: the next bytes on the socket begin a new request.
+    static void expectNextRequest(QTcpSocket* socket);
+    // True once the guard has answered and is closing the socket.
+    static bool isRefused(const QTcpSocket* socket);
+
+protected:
+    void incomingConnection(qintptr handle) override;
+
+private:
+    void inspect(QTcpSocket* socket);
+    void refuse(QTcpSocket* socket, const QString& method, const QString& path, int status,
+                const QString& code, const QString& message);
+};
+
+}
