@@ -4,15 +4,21 @@
 #include "body_limits.h"
 #include "request_log.h"
 
-#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
 
 namespace velmora::devserver {
 
 namespace {
 constexpr char kAwaitingHead[] = "velmoraAwaitingHead";
 constexpr char kRefused[] = "velmoraRefused";
+constexpr char kDrainLeft[] = "velmoraDrainLeft";
+constexpr char kDrainMethod[] = "velmoraDrainMethod";
+constexpr char kDrainPath[] = "velmoraDrainPath";
 constexpr qsizetype kHeadLimit = 32 * 1024;
+constexpr qint64 kDrainLimit = 64LL * 1024 * 1024;
+constexpr int kDrainDeadlineMs = 30000;
 
 QByteArray reasonPhrase(int status)
 {
@@ -51,7 +57,11 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
 
 void GuardedTcpServer::inspect(QTcpSocket* socket)
 {
-    if (isRefused(socket) || !socket->property(kAwaitingHead).toBool())
+    if (isRefused(socket)) {
+        drain(socket);
+        return;
+    }
+    if (!socket->property(kAwaitingHead).toBool())
         return;
     const QByteArray head = socket->peek(kHeadLimit + 4);
     const qsizetype end = head.indexOf("\r\n\r\n");
@@ -93,14 +103,47 @@ void GuardedTcpServer::inspect(QTcpSocket* socket)
         return;
     }
     if (length > bodyLimitFor(path)) {
-        refuse(socket, method, path, 413, QStringLiteral("payload_too_large"),
-               QStringLiteral("حجم درخواست بیشتر از حد مجاز است."));
+        if (length > kDrainLimit) {
+            refuse(socket, method, path, 413, QStringLiteral("payload_too_large"),
+                   QStringLiteral("حجم درخواست بیشتر از حد مجاز است."));
+            return;
+        }
+        // Taken off the socket here, so the HTTP parser never sees this request at all.
+        socket->setProperty(kRefused, true);
+        socket->setProperty(kDrainLeft, end + 4 + length);
+        socket->setProperty(kDrainMethod, method);
+        socket->setProperty(kDrainPath, path);
+        QTimer::singleShot(kDrainDeadlineMs, socket, [socket] { socket->abort(); });
+        drain(socket);
         return;
     }
     socket->setProperty(kAwaitingHead, false);
 }
 
+void GuardedTcpServer::drain(QTcpSocket* socket)
+{
+    qint64 left = socket->property(kDrainLeft).toLongLong();
+    if (left <= 0) {
+        socket->readAll();
+        return;
+    }
+    left -= socket->read(std::min<qint64>(left, socket->bytesAvailable())).size();
+    socket->readAll();
+    socket->setProperty(kDrainLeft, left);
+    if (left <= 0)
+        answer(socket, socket->property(kDrainMethod).toString(), socket->property(kDrainPath).toString(), 413,
+               QStringLiteral("payload_too_large"), QStringLiteral("حجم درخواست بیشتر از حد مجاز است."));
+}
+
 void GuardedTcpServer::refuse(QTcpSocket* socket, const QString& method, const QString& path, int status,
+                              const QString& code, const QString& message)
+{
+    socket->setProperty(kRefused, true);
+    socket->readAll();
+    answer(socket, method, path, status, code, message);
+}
+
+void GuardedTcpServer::answer(QTcpSocket* socket, const QString& method, const QString& path, int status,
                               const QString& code, const QString& message)
 {
     const ApiResponse response = ApiResponse::error(status, code, message);
@@ -109,7 +152,6 @@ void GuardedTcpServer::refuse(QTcpSocket* socket, const QString& method, const Q
     bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     bytes += "Connection: close\r\n\r\n";
     bytes += response.body;
-    socket->setProperty(kRefused, true);
     socket->write(bytes);
     socket->disconnectFromHost();
     RequestLog::request(method, path, status, 0.0);
