@@ -145,6 +145,8 @@ void Catalogue::loadSeed(const SeedReader& seed)
         linkObject.insert(key, links.has(key) ? QJsonValue(links.text(key)) : QJsonValue(QJsonValue::Null));
     m_texts.insert(QStringLiteral("faq"), faq);
     m_texts.insert(QStringLiteral("links"), linkObject);
+    m_gamesJson = buildGamesJson();
+    m_serversJson = buildServersJson();
 }
 
 const Game* Catalogue::game(const QString& id) const
@@ -163,7 +165,7 @@ const ServerNodeInfo* Catalogue::node(const QString& id) const
     return nullptr;
 }
 
-QJsonObject Catalogue::gamesJson() const
+QJsonObject Catalogue::buildGamesJson() const
 {
     QJsonArray items;
     for (const Game& game : m_games) {
@@ -184,7 +186,7 @@ QJsonObject Catalogue::gamesJson() const
     return QJsonObject{{QStringLiteral("items"), items}};
 }
 
-QJsonObject Catalogue::serversJson() const
+QJsonObject Catalogue::buildServersJson() const
 {
     QJsonArray items;
     for (const ServerNodeInfo& node : m_nodes) {

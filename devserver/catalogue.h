@@ -69,8 +69,8 @@ public:
     const QList<ServerNodeInfo>& nodes() const { return m_nodes; }
     const ServerNodeInfo* node(const QString& id) const;
 
-    QJsonObject gamesJson() const;
-    QJsonObject serversJson() const;
+    QJsonObject gamesJson() const { return m_gamesJson; }
+    QJsonObject serversJson() const { return m_serversJson; }
     // {"release": the newest published release} or {"release": null}.
     QJsonObject latestReleaseJson() const;
     // Only the enabled announcements whose time window holds `now`.
@@ -78,6 +78,9 @@ public:
     QJsonObject textsJson() const { return m_texts; }
 
 private:
+    QJsonObject buildGamesJson() const;
+    QJsonObject buildServersJson() const;
+
     struct Release {
         QJsonObject json;
         int buildNumber = 0;
@@ -95,6 +98,9 @@ private:
     QList<Release> m_releases;
     QList<Announcement> m_announcements;
     QJsonObject m_texts;
+    // The catalogue never changes while the server runs: these answers are built once.
+    QJsonObject m_gamesJson;
+    QJsonObject m_serversJson;
 };
 
 }
