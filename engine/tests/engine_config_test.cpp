@@ -1,6 +1,8 @@
 #include "engine_config.h"
 #include "sample_config.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace velmora::engine;
@@ -32,6 +34,28 @@ private Q_SLOTS:
         QCOMPARE(config->allowed.size(), size_t(3));
         QCOMPARE(config->allowed[1].text(), std::string("udp:5.6.7.0/24"));
         QCOMPARE(config->allowed[2].text(), std::string("9.9.9.9/32"));
+    }
+
+    // What the client renders must be what the engine reads.
+    void readsTheClientsGoldenFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        const QDir golden(qEnvironmentVariable("VELMORA_SOURCE_DIR") + "/tests/tunnel/golden");
+        const QStringList files = golden.entryList({"*.conf"});
+        QVERIFY(!files.isEmpty());
+        for (const QString& file : files)
+            QTest::newRow(qPrintable(file)) << golden.filePath(file);
+    }
+
+    void readsTheClientsGoldenFiles()
+    {
+        QFETCH(QString, name);
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        std::string error;
+        const auto config = parseEngineConfig(file.readAll().toStdString(), error);
+        QVERIFY2(config, error.c_str());
+        QVERIFY(!config->allowed.empty());
     }
 
     void refusesMalformedFiles_data()

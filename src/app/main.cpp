@@ -11,6 +11,8 @@
 #include "app/window_event_bridge.h"
 #include "app/window_options.h"
 #include "platform/data_protection.h"
+#include "tunnel/command_runner.h"
+#include "tunnel/engine_service.h"
 #include "ui/app_fonts.h"
 
 #include <QGuiApplication>
@@ -60,6 +62,8 @@ int main(int argc, char* argv[])
 
     // 8-11. Background clean-up left by an earlier run, not awaited, in this order.
     StartupHooks hooks;
+    EngineService leftoverTunnel(CommandRunner::system());
+    hooks.add(QStringLiteral("جمع کردن تونل جامانده نشد: "), [&leftoverTunnel] { return leftoverTunnel.collectLeftoverTunnel(); });
     hooks.startAll();
 
     // 12-13. The window and the user interface.

@@ -14,3 +14,37 @@ target_sources(velmora_core PRIVATE
   tunnel/uapi_reply_reader.h tunnel/uapi_reply_reader.cpp
   tunnel/uapi_status.h
 )
+target_sources(velmora_core PRIVATE
+  tunnel/engine_files.h tunnel/engine_files.cpp
+  tunnel/engine_probe.h tunnel/engine_probe.cpp
+  tunnel/engine_service.h tunnel/engine_service.cpp
+  tunnel/tunnel_setup_error.h tunnel/tunnel_setup_error.cpp
+)
+
+# The expected digests of the engine files that ship beside the executable, taken from the
+# files of this build.
+set(engine_digests_cpp ${CMAKE_CURRENT_BINARY_DIR}/generated/engine_digests.cpp)
+if(WIN32)
+  set(VELMORA_ENGINE_FILES_DIR "" CACHE PATH "Folder holding the VelmoraEngine.dll and wintun.dll that ship with this build")
+  set(engine_names VelmoraEngine.dll wintun.dll)
+  set(engine_files ${VELMORA_ENGINE_FILES_DIR}/VelmoraEngine.dll ${VELMORA_ENGINE_FILES_DIR}/wintun.dll)
+  set(engine_depends "")
+  foreach(engine_file ${engine_files})
+    if(EXISTS ${engine_file})
+      list(APPEND engine_depends ${engine_file})
+    else()
+      message(WARNING "${engine_file} is missing: its digest will not be checked")
+    endif()
+  endforeach()
+else()
+  set(engine_names libVelmoraEngine.so)
+  set(engine_files $<TARGET_FILE:VelmoraEngine>)
+  set(engine_depends VelmoraEngine)
+endif()
+add_custom_command(OUTPUT ${engine_digests_cpp}
+  COMMAND ${CMAKE_COMMAND} "-DNAMES=${engine_names}" "-DFILES=${engine_files}" -DOUTPUT=${engine_digests_cpp}
+          -P ${CMAKE_SOURCE_DIR}/cmake/write_engine_digests.cmake
+  DEPENDS ${engine_depends} ${CMAKE_SOURCE_DIR}/cmake/write_engine_digests.cmake
+  COMMENT "Digests of the engine files"
+  VERBATIM)
+target_sources(velmora_core PRIVATE ${engine_digests_cpp})

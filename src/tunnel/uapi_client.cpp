@@ -109,7 +109,8 @@ QCoro::Task<UapiReply> UapiClient::exchange(QString request)
     co_await previous;
     UapiReply result{std::nullopt, UapiStatus::dead};
     try {
-        result = co_await UapiExchange::run(path, request.toUtf8(), limit);
+        QCoro::Task<UapiReply> running = UapiExchange::run(path, request.toUtf8(), limit);
+        result = co_await std::move(running);
     } catch (...) {
         logLine(lcTunnel(), QStringLiteral("UAPI اجرا نشد: ") + currentExceptionText());
     }

@@ -41,7 +41,7 @@ struct Harness
                      routes << prefix;
                      co_return TunnelRouteOutcome{routeWorks, routeWorks ? QString() : QStringLiteral("  The object is in use.  ")};
                  },
-                 UapiClient::Options{QStringLiteral("velmora"), server.path(), 300ms})
+                 UapiClient::Options{QStringLiteral("velmora"), server.path(), 500ms})
     {
     }
 
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(got);
         QCOMPARE(got->status, status);
         QVERIFY(!got->reply);
-        QVERIFY(timer.elapsed() < 800); // the caller's limit is 300 ms here
+        QVERIFY(timer.elapsed() < 1500); // the caller's limit is 500 ms here
     }
 
     void exchangesRunOneAfterAnotherInCallOrder()

@@ -4,7 +4,7 @@
 
 namespace velmora::platform {
 
-QCoro::Task<bool> isElevated()
+QCoro::Task<bool> isElevated(CommandRunner)
 {
     co_return ::geteuid() == 0;
 }

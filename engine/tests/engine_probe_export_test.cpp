@@ -9,7 +9,7 @@
 using namespace std::chrono_literals;
 using Probe = int32_t (*)(const char16_t*, const char16_t*, uint32_t, uint32_t);
 
-class EngineProbeTest : public QObject
+class EngineProbeExportTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -73,5 +73,5 @@ private:
     Probe m_probe = nullptr;
 };
 
-QTEST_GUILESS_MAIN(EngineProbeTest)
-#include "engine_probe_test.moc"
+QTEST_GUILESS_MAIN(EngineProbeExportTest)
+#include "engine_probe_export_test.moc"
