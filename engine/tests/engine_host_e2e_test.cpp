@@ -2,6 +2,7 @@
 // service control does it, in a network namespace of the test's own.
 #include "platform/linux/linux_service_control.h"
 #include "sample_config.h"
+#include "support/coro_test.h"
 #include "support/network_namespace.h"
 #include "support/ping_once.h"
 #include "support/udp_echo_server.h"
@@ -69,10 +70,10 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(socketPath).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
                  QFile::Permissions());
 
-        const auto ms = test::pingOnce("10.66.0.2", "10.66.0.1");
+        const auto ms = test::runTask(test::pingOnce("10.66.0.2", "10.66.0.1")).value_or(std::nullopt);
         QVERIFY2(ms && *ms >= 60 && *ms < 300, qPrintable(log()));
         QCOMPARE(node.received(), 1);
-        QVERIFY(!test::pingOnce("10.66.0.2", "10.77.0.1", 1)); // outside the tunnel's network: not carried
+        QVERIFY(!test::runTask(test::pingOnce("10.66.0.2", "10.77.0.1", 1)).value_or(std::nullopt)); // outside the tunnel's network: not carried
         QCOMPARE(node.received(), 1);
 
         QByteArray set = "set=1\npublic_key=" + QByteArray(engine::test::samplePeerHex) + "\nallowed_ip=8.8.4.4/32\n\n";

@@ -1,20 +1,25 @@
 #include "support/ping_once.h"
 
+#include <QCoroProcess>
 #include <QProcess>
 #include <QRegularExpression>
 
 namespace velmora::test {
 
-std::optional<double> pingOnce(const QString& source, const QString& target, int waitSeconds)
+QCoro::Task<std::optional<double>> pingOnce(QString source, QString target, int waitSeconds)
 {
+    QStringList arguments;
+    arguments << "-n" << "-c" << "1" << "-W" << QString::number(waitSeconds) << "-I" << source << target;
     QProcess ping;
-    ping.start(QStringLiteral("ping"), {"-n", "-c", "1", "-W", QString::number(waitSeconds), "-I", source, target});
-    if (!ping.waitForFinished((waitSeconds + 3) * 1000) || ping.exitCode() != 0)
-        return std::nullopt;
+    ping.setProgram(QStringLiteral("ping"));
+    ping.setArguments(arguments);
+    auto running = qCoro(ping);
+    if (!co_await running.start() || !co_await running.waitForFinished((waitSeconds + 3) * 1000) || ping.exitCode() != 0)
+        co_return std::nullopt;
     const auto match = QRegularExpression(QStringLiteral("time=([0-9.]+) ms")).match(QString::fromLocal8Bit(ping.readAllStandardOutput()));
     if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toDouble();
+        co_return std::nullopt;
+    co_return match.captured(1).toDouble();
 }
 
 }

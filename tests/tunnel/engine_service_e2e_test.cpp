@@ -1,11 +1,12 @@
-// The development engine brought up through EngineService as the connection does it, in a
-// network namespace of the test's own, with a local echo endpoint standing in for the node.
+// The development engine brought up through EngineService as the connection does it, with a
+// lease of the development backend, in a network namespace of the test's own.
 #include "platform/linux/linux_service_control.h"
 #include "support/coro_test.h"
 #include "support/network_namespace.h"
 #include "support/ping_once.h"
 #include "support/temp_data_dir.h"
-#include "support/udp_echo_server.h"
+#include "support/dev_server_fixture.h"
+#include "api/tunnel_keys.h"
 #include "tunnel/engine_service.h"
 #include "tunnel/tunnel_config.h"
 #include "tunnel/tunnel_config_writer.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkInterface>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,26 +25,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kNodeDelayMs = 70;
-const QString kServerKey = QStringLiteral("xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=");
-
-TunnelConfig configFor(quint16 echoPort)
-{
-    const QByteArray lease = R"({
-      "id": "lease-e2e", "endpoint": "127.0.0.1:)" + QByteArray::number(echoPort) + R"(",
-      "serverPublicKey": "xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=",
-      "address": "10.70.0.9/16", "gateway": "10.70.0.1",
-      "allowedIps": ["185.10.0.0/16", "10.70.0.1/32"], "domains": ["*.game.example"],
-      "obfuscation": {"jc": 4, "jmin": 40, "jmax": 70, "s1": 15, "s2": 68, "s3": 0, "s4": 9,
-                      "h1": "100-200", "h2": "300-300", "h3": "1000-1999", "h4": "4000-4100", "i1": "<b 0xf6ab><r 10>"},
-      "expiresAt": "2030-03-05T08:00:00Z", "renewAfterSeconds": 600, "mtu": 1380 })";
-    TunnelConfig config;
-    config.lease = TunnelLease::fromJson(QJsonDocument::fromJson(lease).object());
-    config.keys = {"cHJpdmF0ZS1rZXktb2YtdGhlLWNsaWVudC0zMi1ieXQ=", "cHVibGljLWtleS1vZi10aGUtY2xpZW50LTMyLWJ5dGU="};
-    config.dnsOverride = "127.0.0.1";
-    config.extraPrefixes = {"8.8.4.4/32"};
-    return config;
-}
+const QString kExitNode = QStringLiteral("de-fra");
+constexpr int kNodeDelayMs = 48; // the seed's de-fra, with 4 ms of jitter either way
+constexpr int kNodeJitterMs = 4;
 
 bool tunnelHolds(const QString& address)
 {
@@ -81,6 +66,23 @@ private Q_SLOTS:
         options.executablePath = qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src/velmora";
         options.engineDirectory = qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src";
         m_engine = std::make_unique<EngineService>(CommandRunner::system(), options);
+
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.error()));
+        const QString token = m_backend.login(QStringLiteral("9121234567"));
+        QVERIFY(!token.isEmpty());
+        const auto keys = test::runTask(generateKeyPair());
+        QVERIFY(keys);
+        QJsonObject request;
+        request.insert("publicKey", keys->publicKey);
+        request.insert("gameId", "skyreach-arena");
+        request.insert("connectionId", "2f1c7d3e-8a4b-4c6d-9e0f-112233445566");
+        request.insert("nodeId", kExitNode);
+        const test::HttpResult granted = m_backend.post(QStringLiteral("/api/app/tunnel/lease"), request, token);
+        QCOMPARE(granted.status, 200);
+        m_config.lease = TunnelLease::fromJson(granted.json);
+        m_config.keys = *keys;
+        m_config.dnsOverride = QStringLiteral("127.0.0.1");
+        m_config.extraPrefixes = {QStringLiteral("8.8.4.4/32")};
     }
 
     void cleanupTestCase()
@@ -91,21 +93,21 @@ private Q_SLOTS:
 
     void tunnelUpAnswersTakesAddressesAndGoesDown()
     {
-        test::UdpEchoServer node{std::chrono::milliseconds(kNodeDelayMs)};
-        const TunnelConfig config = configFor(node.port());
-
+        const TunnelConfig& config = m_config;
         QElapsedTimer timer;
         timer.start();
         QVERIFY(test::runVoidTask(m_engine->bringUp(config.render(), config.localAddress()), 15s));
         qInfo("bring-up until the address showed: %lld ms", timer.elapsed());
-        QVERIFY(tunnelHolds("10.70.0.9"));
-        QCOMPARE(QNetworkInterface::interfaceFromName("velmora").maximumTransmissionUnit(), 1380);
+        QVERIFY(tunnelHolds(config.localAddress()));
+        QCOMPARE(QNetworkInterface::interfaceFromName("velmora").maximumTransmissionUnit(), config.lease.mtu);
         QVERIFY(!QFile::exists(TunnelConfigWriter::path("velmora"))); // read by the engine, then removed
 
-        const auto ms = test::pingOnce(config.localAddress(), config.lease.gateway);
-        QVERIFY(ms);
-        qInfo("gateway ping through the tunnel: %.1f ms (node delay %d ms)", *ms, kNodeDelayMs);
-        QVERIFY(*ms >= kNodeDelayMs && *ms < kNodeDelayMs + 150);
+        for (int i = 0; i < 3; ++i) {
+            const auto ms = test::runTask(test::pingOnce(config.localAddress(), config.lease.gateway)).value_or(std::nullopt);
+            QVERIFY(ms);
+            qInfo("gateway ping through the tunnel: %.1f ms (node delay %d ms)", *ms, kNodeDelayMs);
+            QVERIFY(*ms >= kNodeDelayMs - kNodeJitterMs && *ms < kNodeDelayMs + 150);
+        }
 
         QStringList routes;
         QStringList problems;
@@ -121,7 +123,9 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         const auto listing = test::runTask(uapi.exchange("get=1\n\n"));
         QVERIFY(listing && listing->reply);
-        for (const QString& entry : {"185.10.0.0/16", "10.70.0.1/32", "8.8.4.4/32", "34.1.2.0/24", "52.7.7.7/32"})
+        QStringList expected = config.routeSet();
+        expected << "34.1.2.0/24" << "52.7.7.7/32";
+        for (const QString& entry : expected)
             QVERIFY2(listing->reply->contains("allowed_ip=" + QString(entry) + "\n"), qPrintable(*listing->reply));
 
         QVERIFY(test::runVoidTask(m_engine->takeDown(), 15s));
@@ -132,8 +136,7 @@ private Q_SLOTS:
 
     void secondBringUpReplacesALeftoverService()
     {
-        test::UdpEchoServer node{std::chrono::milliseconds(kNodeDelayMs)};
-        const TunnelConfig config = configFor(node.port());
+        const TunnelConfig& config = m_config;
         QVERIFY(test::runVoidTask(m_engine->bringUp(config.render(), config.localAddress()), 15s));
         const qint64 first = hostPid(m_run.path());
         QVERIFY(first > 0);
@@ -147,8 +150,8 @@ private Q_SLOTS:
         const qint64 second = hostPid(m_run.path());
         QVERIFY(second > 0 && second != first);
         QVERIFY(!running(first));
-        QVERIFY(tunnelHolds("10.70.0.9"));
-        QVERIFY(test::pingOnce(config.localAddress(), config.lease.gateway));
+        QVERIFY(tunnelHolds(config.localAddress()));
+        QVERIFY(test::runTask(test::pingOnce(config.localAddress(), config.lease.gateway)).value_or(std::nullopt));
 
         QVERIFY(test::runVoidTask(restarted.takeDown(), 15s));
         QVERIFY(!QNetworkInterface::interfaceFromName("velmora").isValid());
@@ -156,6 +159,8 @@ private Q_SLOTS:
 
 private:
     test::TempDataDir m_data;
+    test::DevServerFixture m_backend;
+    TunnelConfig m_config;
     QTemporaryDir m_run;
     std::unique_ptr<EngineService> m_engine;
 };
