@@ -22,6 +22,8 @@ class ServiceControl
 public:
     static constexpr auto kServiceName = "velmora";
     static constexpr auto kDisplayName = "Velmora Engine";
+    // The executable's argument that makes it the service's host.
+    static constexpr auto kHostArgument = "--velmora-engine-service";
 
     virtual ~ServiceControl() = default;
 

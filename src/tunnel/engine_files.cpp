@@ -57,7 +57,8 @@ QCoro::Task<> verifyEngineFiles(QString folder, QList<EngineDigest> digests)
 
 QCoro::Task<> verifyEngineFiles()
 {
-    co_await verifyEngineFiles(engineDirectory(), expectedEngineDigests());
+    QCoro::Task<> verifying = verifyEngineFiles(engineDirectory(), expectedEngineDigests());
+    co_await std::move(verifying);
 }
 
 }

@@ -77,7 +77,8 @@ QCoro::Task<bool> EngineProbe::isAvailable()
     QPromise<bool> promise;
     promise.start();
     m_pending = promise.future();
-    const bool available = co_await findOut();
+    QCoro::Task<bool> finding = findOut();
+    const bool available = co_await std::move(finding);
     promise.addResult(available);
     promise.finish();
     if (self) {
@@ -111,10 +112,12 @@ QCoro::Task<bool> EngineProbe::findOut()
 
 QCoro::Task<std::optional<int>> EngineProbe::measure(QString configText, QString target, std::chrono::milliseconds limit)
 {
-    if (!co_await isAvailable())
+    const QString path = m_libraryPath;
+    QCoro::Task<bool> availability = isAvailable();
+    if (!co_await std::move(availability))
         throw std::logic_error(QStringLiteral("موتورِ نصبشده امتحانِ بیرابط را ندارد.").toStdString());
     const uint32_t limitMs = uint32_t(std::clamp<qint64>(limit.count(), 0, qint64(std::numeric_limits<uint32_t>::max())));
-    QFuture<int32_t> probing = QtConcurrent::run(&probeWorkers(), callProbe, m_libraryPath, configText, target, limitMs);
+    QFuture<int32_t> probing = QtConcurrent::run(&probeWorkers(), callProbe, path, configText, target, limitMs);
     const int32_t result = co_await probing;
     if (result < 0)
         co_return std::nullopt;

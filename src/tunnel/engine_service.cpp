@@ -15,7 +15,6 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QNetworkInterface>
-#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -67,56 +66,18 @@ EngineService::EngineService(CommandRunner runner, QObject* parent)
 QString EngineService::serviceCommandLine(const QString& executablePath, const QString& configPath)
 {
     QStringList quoted;
-    for (const QString& element : {executablePath, QString::fromLatin1(kHostArgument), configPath, TunnelConfig::kTunnelName})
+    for (const QString& element : {executablePath, QString::fromLatin1(platform::ServiceControl::kHostArgument), configPath, TunnelConfig::kTunnelName})
         quoted << QLatin1Char('"') + element + QLatin1Char('"');
     return quoted.join(QLatin1Char(' '));
 }
 
-QCoro::Task<> EngineService::bringUp(QString configText, QString localAddress)
+namespace {
+
+// The steps below run on copies of what they need: the service object may be gone when
+// they resume, and a bring-up that has started goes to its end all the same.
+
+QCoro::Task<> stopService(std::shared_ptr<platform::ServiceControl> control)
 {
-    QPointer self(this);
-    const QString library = m_engineDirectory + QLatin1Char('/') + platform::engineLibraryFileName();
-    if (!QFileInfo::exists(library))
-        throw TunnelSetupError(TunnelSetupFailure::engineMissing,
-                               QStringLiteral("فایلهای موتور تونل کنار برنامه پیدا نشدند. نصب برنامه را دوباره انجام بده."));
-
-    const bool elevated = co_await isElevated();
-    if (!self)
-        co_return;
-    if (!elevated)
-        throw TunnelSetupError(TunnelSetupFailure::notElevated,
-                               QStringLiteral("برای برقراری تونل، برنامه باید با دسترسی مدیر اجرا شود."));
-
-    co_await verifyEngineFiles(m_engineDirectory, m_digests);
-    if (!self)
-        co_return;
-
-    const QString configPath = TunnelConfigWriter::write(TunnelConfig::kTunnelName, configText);
-    const QString commandLine = serviceCommandLine(m_executablePath, configPath);
-    const std::shared_ptr<platform::ServiceControl> control = m_serviceControl;
-    QFuture<std::optional<platform::ServiceControlError>> creating =
-        QtConcurrent::run([control, commandLine] { return control->createAndStart(commandLine); });
-    const std::optional<platform::ServiceControlError> failure = co_await creating;
-    if (failure) {
-        TunnelConfigWriter::remove(TunnelConfig::kTunnelName);
-        throw TunnelSetupError(TunnelSetupFailure::failed, QStringLiteral("تونل بالا نیامد: ") + failure->text());
-    }
-    if (!self)
-        co_return; // the next start collects what is left
-
-    const bool up = co_await waitForInterface(localAddress);
-    if (up) {
-        TunnelConfigWriter::remove(TunnelConfig::kTunnelName); // the engine has read it
-        co_return;
-    }
-    if (self)
-        co_await takeDown();
-    throw TunnelSetupError(TunnelSetupFailure::failed, QStringLiteral("سرویس تونل ساخته شد ولی رابط شبکه بالا نیامد."));
-}
-
-QCoro::Task<> EngineService::takeDown()
-{
-    const std::shared_ptr<platform::ServiceControl> control = m_serviceControl;
     try {
         QFuture<void> stopping = QtConcurrent::run([control] { control->stopAndDelete(); });
         co_await stopping;
@@ -126,24 +87,10 @@ QCoro::Task<> EngineService::takeDown()
     TunnelConfigWriter::remove(TunnelConfig::kTunnelName);
 }
 
-QCoro::Task<> EngineService::collectLeftoverTunnel()
+QCoro::Task<bool> waitForAddress(std::function<QStringList()> list, std::chrono::milliseconds wait,
+                                 std::chrono::milliseconds poll, QString address)
 {
-    co_await takeDown();
-}
-
-QCoro::Task<bool> EngineService::isElevated()
-{
-    if (m_isElevated)
-        co_return co_await m_isElevated();
-    co_return co_await platform::isElevated(m_runner);
-}
-
-QCoro::Task<bool> EngineService::waitForInterface(QString localAddress)
-{
-    QPointer self(this);
-    const auto list = m_interfaceAddresses;
-    const auto poll = m_interfacePoll;
-    const QDeadlineTimer deadline(m_interfaceWait);
+    const QDeadlineTimer deadline(wait);
     while (true) {
         QStringList addresses;
         try {
@@ -151,12 +98,79 @@ QCoro::Task<bool> EngineService::waitForInterface(QString localAddress)
         } catch (...) {
             // Counts as not found; the next look may work.
         }
-        if (addresses.contains(localAddress))
+        if (addresses.contains(address))
             co_return true;
-        if (deadline.hasExpired() || !self)
+        if (deadline.hasExpired())
             co_return false;
         co_await pause(std::min(poll, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime()))));
     }
+}
+
+}
+
+QCoro::Task<> EngineService::bringUp(QString configText, QString localAddress)
+{
+    const QString engineFolder = m_engineDirectory;
+    const QList<EngineDigest> digests = m_digests;
+    const QString executablePath = m_executablePath;
+    const std::shared_ptr<platform::ServiceControl> control = m_serviceControl;
+    const auto interfaceAddresses = m_interfaceAddresses;
+    const auto wait = m_interfaceWait;
+    const auto poll = m_interfacePoll;
+
+    if (!QFileInfo::exists(engineFolder + QLatin1Char('/') + platform::engineLibraryFileName()))
+        throw TunnelSetupError(TunnelSetupFailure::engineMissing,
+                               QStringLiteral("فایلهای موتور تونل کنار برنامه پیدا نشدند. نصب برنامه را دوباره انجام بده."));
+
+    QCoro::Task<bool> elevation = isElevated();
+    if (!co_await std::move(elevation))
+        throw TunnelSetupError(TunnelSetupFailure::notElevated,
+                               QStringLiteral("برای برقراری تونل، برنامه باید با دسترسی مدیر اجرا شود."));
+
+    QCoro::Task<> verifying = verifyEngineFiles(engineFolder, digests);
+    co_await std::move(verifying);
+
+    const QString configPath = TunnelConfigWriter::write(TunnelConfig::kTunnelName, configText);
+    const QString commandLine = serviceCommandLine(executablePath, configPath);
+    QFuture<std::optional<platform::ServiceControlError>> creating =
+        QtConcurrent::run([control, commandLine] { return control->createAndStart(commandLine); });
+    const std::optional<platform::ServiceControlError> failure = co_await creating;
+    if (failure) {
+        TunnelConfigWriter::remove(TunnelConfig::kTunnelName);
+        throw TunnelSetupError(TunnelSetupFailure::failed, QStringLiteral("تونل بالا نیامد: ") + failure->text());
+    }
+
+    QCoro::Task<bool> waiting = waitForAddress(interfaceAddresses, wait, poll, localAddress);
+    if (co_await std::move(waiting)) {
+        TunnelConfigWriter::remove(TunnelConfig::kTunnelName); // the engine has read it
+        co_return;
+    }
+    QCoro::Task<> stopping = stopService(control);
+    co_await std::move(stopping);
+    throw TunnelSetupError(TunnelSetupFailure::failed, QStringLiteral("سرویس تونل ساخته شد ولی رابط شبکه بالا نیامد."));
+}
+
+QCoro::Task<> EngineService::takeDown()
+{
+    QCoro::Task<> stopping = stopService(m_serviceControl);
+    co_await std::move(stopping);
+}
+
+QCoro::Task<> EngineService::collectLeftoverTunnel()
+{
+    co_await takeDown();
+}
+
+QCoro::Task<bool> EngineService::isElevated()
+{
+    QCoro::Task<bool> check = m_isElevated ? m_isElevated() : platform::isElevated(m_runner);
+    co_return co_await std::move(check);
+}
+
+QCoro::Task<bool> EngineService::waitForInterface(QString localAddress)
+{
+    QCoro::Task<bool> waiting = waitForAddress(m_interfaceAddresses, m_interfaceWait, m_interfacePoll, localAddress);
+    co_return co_await std::move(waiting);
 }
 
 }

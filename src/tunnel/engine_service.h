@@ -20,8 +20,6 @@ class EngineService : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr auto kHostArgument = "--velmora-engine-service";
-
     struct Options
     {
         QString engineDirectory;          // empty: the executable's folder

@@ -17,7 +17,7 @@ namespace velmora::platform {
 
 namespace {
 
-const QString kHostArgument = QStringLiteral("--velmora-engine-service");
+const QString kHostArgument = QString::fromLatin1(ServiceControl::kHostArgument);
 
 // The process's arguments, or empty when it is gone.
 QStringList argumentsOf(qint64 pid)
