@@ -15,7 +15,6 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QNetworkInterface>
-#include <QTimer>
 #include <QtConcurrent>
 
 namespace velmora {
@@ -32,14 +31,6 @@ QStringList machineAddresses()
             addresses << entry.ip().toString();
     }
     return addresses;
-}
-
-QCoro::Task<> pause(std::chrono::milliseconds duration)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
 }
 
 }
@@ -102,7 +93,8 @@ QCoro::Task<bool> waitForAddress(std::function<QStringList()> list, std::chrono:
             co_return true;
         if (deadline.hasExpired())
             co_return false;
-        co_await pause(std::min(poll, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime()))));
+        QCoro::Task<> pausing = QCoro::sleepFor(std::min(poll, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime()))));
+        co_await std::move(pausing);
     }
 }
 
