@@ -416,7 +416,9 @@ QCoro::Task<int> LocalNameServer::prewarmConsoleNames()
             co_return opened;
         const auto answer = co_await relayToUpstream(dns::buildQuery(randomTransactionId(), name), m_upstream,
                                                      m_options.upstreamPort, m_options.relayLimit);
-        if (!self || !answer)
+        if (!self || m_stopped)
+            co_return opened;
+        if (!answer)
             continue;
         const QStringList addresses = dns::readAnswerAddresses(*answer);
         if (addresses.isEmpty() || !m_allow)

@@ -411,6 +411,20 @@ private Q_SLOTS:
         QCOMPARE(LocalNameServer::consolePlatformHosts().size(), 16);
     }
 
+    void prewarmStopsWithTheServer()
+    {
+        NameServerHarness h;
+        h.options.prewarmNames = {"a.console.test", "b.console.test"};
+        h.upstream.setAnswer(answering({aRecord("203.0.113.1")}));
+        h.upstream.setDelay(200ms);
+        auto server = h.start({}, true);
+        QVERIFY(server);
+        QObject::connect(&h.upstream, &FakeDnsUpstream::queryReceived, server.get(), [&] { server->stop(); });
+        QCOMPARE(runTask(server->prewarmConsoleNames()), std::optional<int>(0));
+        QCOMPARE(h.upstream.queries().size(), 1);
+        QVERIFY(h.allowCalls.isEmpty());
+    }
+
     void reopenAddressesOpensWide()
     {
         NameServerHarness h;
