@@ -2,6 +2,8 @@
 // local name server (names outside the game's list, and game names whose addresses are
 // already open) and through dnsmasq relaying to the same upstream without a cache.
 // Prints "name: value unit" lines; latency is the added time over the direct query.
+// On a busy machine the tails are mostly scheduling; `chrt -f 20` shields every party
+// alike (dnsmasq inherits it) when comparing throughput.
 #include "routing/dns_message.h"
 #include "routing/local_name_server.h"
 #include "tunnel/uapi_client.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <cstdio>
+#include <pthread.h>
 #include <thread>
 
 using namespace velmora;
@@ -101,6 +104,7 @@ int main(int argc, char** argv)
     std::vector<LatencySeries> latency;
     Throughput directRate, otherRate, gameRate, dnsmasqRate;
     std::thread worker([&] {
+        pthread_setname_np(pthread_self(), "relay-clients");
         if (haveDnsmasq) {
             // dnsmasq takes a moment to bind; wait until it answers.
             for (int i = 0; i < 50 && measureLatency({viaDnsmasq}, {other}, 1)[0].micros.empty(); ++i)
@@ -114,11 +118,27 @@ int main(int argc, char** argv)
             makers.push_back(other);
         }
         latency = measureLatency(targets, makers, rounds);
-        directRate = measureThroughput(direct, other, kClients, duration);
-        otherRate = measureThroughput(velmora, other, kClients, duration);
-        gameRate = measureThroughput(velmora, game, kClients, duration);
+        // Short turns taken in rotation, so a change in the machine's load hits every
+        // relay alike.
+        constexpr int kTurns = 6;
+        const auto turn = duration / kTurns;
+        std::vector<std::pair<Throughput*, std::pair<Target, QueryMaker>>> runs{
+            {&directRate, {direct, other}}, {&otherRate, {velmora, other}}, {&gameRate, {velmora, game}}};
         if (haveDnsmasq)
-            dnsmasqRate = measureThroughput(viaDnsmasq, other, kClients, duration);
+            runs.push_back({&dnsmasqRate, {viaDnsmasq, other}});
+        // DNS_RELAY_ONLY=game (or other, dnsmasq, direct) loads one path alone, for profiling.
+        const QByteArray only = qgetenv("DNS_RELAY_ONLY");
+        for (int i = 0; i < kTurns; ++i) {
+            for (auto& [total, what] : runs) {
+                const bool isGame = total == &gameRate;
+                const std::string label = isGame ? "game" : total == &otherRate ? "other" : what.first.label;
+                if (!only.isEmpty() && only.toStdString() != label)
+                    continue;
+                const Throughput one = measureThroughput(what.first, what.second, kClients, turn);
+                total->queriesPerSecond += one.queriesPerSecond / kTurns;
+                total->lost += one.lost;
+            }
+        }
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     app.exec();

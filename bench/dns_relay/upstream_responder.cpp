@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -23,7 +24,10 @@ UpstreamResponder::UpstreamResponder()
     ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
     int buffer = 4 << 20;
     ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    m_thread = std::thread([this] { serve(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "upstream");
+        serve();
+    });
 }
 
 UpstreamResponder::~UpstreamResponder()

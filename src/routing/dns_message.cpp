@@ -1,6 +1,5 @@
 #include "routing/dns_message.h"
 
-#include <QSet>
 
 namespace velmora::dns {
 
@@ -14,6 +13,23 @@ quint8 byteAt(QByteArrayView message, qsizetype offset)
 quint16 wordAt(QByteArrayView message, qsizetype offset)
 {
     return quint16((byteAt(message, offset) << 8) | byteAt(message, offset + 1));
+}
+
+QString dottedAddress(QByteArrayView message, qsizetype offset)
+{
+    char text[16];
+    char* out = text;
+    for (int i = 0; i < 4; ++i) {
+        const quint8 octet = byteAt(message, offset + i);
+        if (i > 0)
+            *out++ = '.';
+        if (octet >= 100)
+            *out++ = char('0' + octet / 100);
+        if (octet >= 10)
+            *out++ = char('0' + octet / 10 % 10);
+        *out++ = char('0' + octet % 10);
+    }
+    return QString::fromLatin1(text, out - text);
 }
 
 QChar lowerAscii(quint8 byte)
@@ -104,7 +120,6 @@ QStringList readAnswerAddresses(QByteArrayView message)
             return addresses;
         position = name->next + 4;
     }
-    QSet<QString> seen;
     for (int i = 0; i < answers; ++i) {
         const auto owner = readName(message, int(position));
         if (!owner || owner->next + 10 > size)
@@ -116,15 +131,10 @@ QStringList readAnswerAddresses(QByteArrayView message)
         if (data + dataLength > size)
             break;
         if (type == 1 && dataLength == 4) {
-            const QString address = QStringLiteral("%1.%2.%3.%4")
-                                        .arg(byteAt(message, data))
-                                        .arg(byteAt(message, data + 1))
-                                        .arg(byteAt(message, data + 2))
-                                        .arg(byteAt(message, data + 3));
-            if (!seen.contains(address)) {
-                seen.insert(address);
+            const QString address = dottedAddress(message, data);
+            // Answers hold a handful of records: a list beats a hash here.
+            if (!addresses.contains(address))
                 addresses.append(address);
-            }
         }
         position = data + dataLength;
     }

@@ -2,7 +2,8 @@
 
 #include "app/log_line.h"
 #include "app/task_group.h"
-#include "platform/udp_bind.h"
+#include "platform/udp_socket.h"
+#include "routing/datagram_socket.h"
 #include "routing/dns_message.h"
 #include "routing/routing_logging.h"
 #include "routing/upstream_relay.h"
@@ -11,9 +12,6 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QNetworkDatagram>
-#include <QNetworkProxy>
-#include <QUdpSocket>
 
 namespace velmora {
 
@@ -46,34 +44,6 @@ QStringList LocalNameServer::consolePlatformHosts()
 }
 
 namespace {
-
-struct BindFailure
-{
-    std::optional<int> code; // the system's code, when the failure came from the system
-    QString text;
-};
-
-// Binds a UDP listener on the IPv4 address text; the socket is not parented yet.
-std::variant<QUdpSocket*, BindFailure> bindListener(const QString& address, quint16 port)
-{
-    bool valid = false;
-    const QHostAddress host(address);
-    const quint32 ipv4 = host.toIPv4Address(&valid);
-    if (!valid || host.protocol() != QAbstractSocket::IPv4Protocol)
-        return BindFailure{std::nullopt, QStringLiteral("«%1» نشانی IPv4 نیست").arg(address)};
-    const platform::UdpBindOutcome bound = platform::bindUdpIPv4(ipv4, port);
-    if (bound.descriptor < 0)
-        return BindFailure{bound.errorCode, QString::fromLocal8Bit(bound.errorText)};
-    auto* socket = new QUdpSocket;
-    socket->setProxy(QNetworkProxy::NoProxy);
-    if (!socket->setSocketDescriptor(bound.descriptor, QAbstractSocket::BoundState)) {
-        const QString text = socket->errorString();
-        delete socket;
-        platform::closeUdpSocket(bound.descriptor);
-        return BindFailure{std::nullopt, text};
-    }
-    return socket;
-}
 
 // "^stun\d*$"
 bool isStunLabel(const QString& label)
@@ -116,17 +86,17 @@ std::unique_ptr<LocalNameServer> LocalNameServer::start(bool alwaysStart, const 
         return nullptr;
 
     const QString loopback = QStringLiteral("127.0.0.1");
-    auto bound = bindListener(loopback, options.listenPort);
-    if (auto* failure = std::get_if<BindFailure>(&bound)) {
+    auto bound = DatagramSocket::bind(loopback, options.listenPort);
+    if (auto* failure = std::get_if<DatagramSocket::BindFailure>(&bound)) {
         logLine(lcRouting(), QStringLiteral("نامسرور محلی روی ") + loopback + QStringLiteral(" بالا نیامد: ")
                                  + failure->text);
         return nullptr;
     }
-    std::unique_ptr<QUdpSocket> socket(std::get<QUdpSocket*>(bound));
+    auto socket = std::move(std::get<std::unique_ptr<DatagramSocket>>(bound));
 
     const QHostAddress upstream(upstreamDns.trimmed());
     if (upstream.isNull() || upstream.protocol() != QAbstractSocket::IPv4Protocol) {
-        socket->close();
+        socket.reset();
         logLine(lcRouting(), QStringLiteral("نامسرور محلی راه نیفتاد: ")
                                  + QStringLiteral("«%1» نشانی IPv4 نیست").arg(upstreamDns));
         return nullptr;
@@ -134,7 +104,7 @@ std::unique_ptr<LocalNameServer> LocalNameServer::start(bool alwaysStart, const 
 
     std::unique_ptr<LocalNameServer> server(
         new LocalNameServer(std::move(matcher), std::move(callbacks), std::move(allow), upstream, std::move(options)));
-    server->adopt(socket.release(), loopback, false);
+    server->adopt(std::move(socket), loopback, false);
     return server;
 }
 
@@ -190,28 +160,29 @@ void LocalNameServer::status(const QString& text) const
         m_callbacks.onStatus(text);
 }
 
-void LocalNameServer::adopt(QUdpSocket* socket, const QString& address, bool console)
+void LocalNameServer::adopt(std::unique_ptr<DatagramSocket> owned, const QString& address, bool console)
 {
+    DatagramSocket* socket = owned.release();
     socket->setParent(this);
     m_listeners.push_back(Listener{socket, address, console, false});
-    connect(socket, &QUdpSocket::readyRead, this, [this, socket] { readPending(socket); });
-    connect(socket, &QUdpSocket::errorOccurred, this, [address, socket](QAbstractSocket::SocketError) {
-        logLine(lcRouting(), QStringLiteral("سوکتِ ") + address + QStringLiteral(" خطا داد: ") + socket->errorString());
-    });
+    connect(socket, &DatagramSocket::readable, this, [this, socket] { readPending(socket); });
 }
 
-void LocalNameServer::readPending(QUdpSocket* socket)
+void LocalNameServer::readPending(DatagramSocket* socket)
 {
-    while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        if (!datagram.isValid())
-            break;
+    QString error;
+    while (std::optional<DatagramSocket::Datagram> datagram = socket->receive(&error)) {
         // Each query runs on its own; the task frees itself when it ends.
-        handleQuery(datagram.data(), datagram.senderAddress(), quint16(datagram.senderPort()), socket);
+        handleQuery(std::move(datagram->data), datagram->sender, datagram->port, socket);
+    }
+    if (!error.isEmpty()) {
+        const Listener* listener = findListener(socket);
+        logLine(lcRouting(), QStringLiteral("سوکتِ ") + (listener ? listener->address : socket->localAddress())
+                                 + QStringLiteral(" خطا داد: ") + error);
     }
 }
 
-LocalNameServer::Listener* LocalNameServer::findListener(const QUdpSocket* socket)
+LocalNameServer::Listener* LocalNameServer::findListener(const DatagramSocket* socket)
 {
     for (Listener& listener : m_listeners) {
         if (listener.socket == socket)
@@ -224,6 +195,7 @@ void LocalNameServer::closeListener(Listener& listener)
 {
     if (!listener.socket)
         return;
+    // Closed now, freed later: this may run inside the socket's own read event.
     listener.socket->disconnect(this);
     listener.socket->close();
     listener.socket->deleteLater();
@@ -231,7 +203,7 @@ void LocalNameServer::closeListener(Listener& listener)
 }
 
 QCoro::Task<> LocalNameServer::handleQuery(QByteArray query, QHostAddress sender, quint16 senderPort,
-                                           QPointer<QUdpSocket> listener)
+                                           QPointer<DatagramSocket> listener)
 {
     // Nobody awaits this task, so nothing may escape it.
     try {
@@ -242,7 +214,7 @@ QCoro::Task<> LocalNameServer::handleQuery(QByteArray query, QHostAddress sender
 }
 
 QCoro::Task<> LocalNameServer::handleQueryUnguarded(QByteArray query, QHostAddress sender, quint16 senderPort,
-                                                    QPointer<QUdpSocket> listener)
+                                                    QPointer<DatagramSocket> listener)
 {
     if (m_stopped || !listener)
         co_return;
@@ -252,7 +224,7 @@ QCoro::Task<> LocalNameServer::handleQueryUnguarded(QByteArray query, QHostAddre
     const std::optional<QString> name = dns::readQuestionName(query);
 
     if (name && *name == kProbeName) {
-        listener->writeDatagram(dns::nameErrorAnswer(query), sender, senderPort);
+        listener->send(dns::nameErrorAnswer(query), sender, senderPort);
         co_return;
     }
     if (console && !receiving->announced) {
@@ -294,7 +266,7 @@ QCoro::Task<> LocalNameServer::handleQueryUnguarded(QByteArray query, QHostAddre
     }
     if (!self || m_stopped || !listener)
         co_return;
-    listener->writeDatagram(*answer, sender, senderPort);
+    listener->send(*answer, sender, senderPort);
 }
 
 void LocalNameServer::countFailure()
@@ -322,17 +294,17 @@ QCoro::Task<bool> LocalNameServer::addListener(QString address, std::chrono::mil
     QPointer<LocalNameServer> self(this);
     QElapsedTimer stopwatch;
     stopwatch.start();
-    std::variant<QUdpSocket*, BindFailure> bound = bindListener(address, m_options.listenPort);
-    while (auto* failure = std::get_if<BindFailure>(&bound)) {
+    auto bound = DatagramSocket::bind(address, m_options.listenPort);
+    while (auto* failure = std::get_if<DatagramSocket::BindFailure>(&bound)) {
         const bool notYetConfigured = failure->code && platform::isAddressNotAvailable(*failure->code);
         if (!notYetConfigured || m_stopped || stopwatch.elapsed() >= retryWindow.count())
             break;
         co_await QCoro::sleepFor(250ms);
         if (!self)
             co_return false;
-        bound = bindListener(address, m_options.listenPort);
+        bound = DatagramSocket::bind(address, m_options.listenPort);
     }
-    if (auto* failure = std::get_if<BindFailure>(&bound)) {
+    if (auto* failure = std::get_if<DatagramSocket::BindFailure>(&bound)) {
         logLine(lcRouting(), QStringLiteral("نامسرور محلی روی ") + address + QStringLiteral(" بالا نیامد: ") + failure->text);
         QString text = QStringLiteral("گوش دادن روی ") + address + QStringLiteral(" نشد");
         if (failure->code) {
@@ -345,13 +317,11 @@ QCoro::Task<bool> LocalNameServer::addListener(QString address, std::chrono::mil
         status(text);
         co_return false;
     }
-    std::unique_ptr<QUdpSocket> socket(std::get<QUdpSocket*>(bound));
+    auto socket = std::move(std::get<std::unique_ptr<DatagramSocket>>(bound));
     // A server that stopped, or gave up on this computer, while we waited takes no new listener.
-    if (m_stopped || (m_givenUp && !console)) {
-        socket->close();
+    if (m_stopped || (m_givenUp && !console))
         co_return false;
-    }
-    adopt(socket.release(), address, console);
+    adopt(std::move(socket), address, console);
     co_return true;
 }
 
@@ -360,7 +330,7 @@ QStringList LocalNameServer::listenerAddresses() const
     QStringList addresses;
     for (const Listener& listener : m_listeners) {
         if (listener.socket)
-            addresses.append(listener.socket->localAddress().toString());
+            addresses.append(listener.socket->localAddress());
     }
     return addresses;
 }
@@ -448,12 +418,13 @@ QCoro::Task<int> LocalNameServer::reopenAddresses(QStringList addresses)
 
 QCoro::Task<bool> LocalNameServer::selfTest(QString address, std::chrono::milliseconds limit, quint16 port)
 {
-    auto socket = std::make_unique<QUdpSocket>();
-    socket->setProxy(QNetworkProxy::NoProxy);
-    if (!socket->bind(QHostAddress::AnyIPv4, 0)) {
-        logLine(lcRouting(), QStringLiteral("سوکتِ آزمون باز نشد: ") + socket->errorString());
+    auto bound = DatagramSocket::bind(QStringLiteral("0.0.0.0"), 0);
+    if (auto* failure = std::get_if<DatagramSocket::BindFailure>(&bound)) {
+        logLine(lcRouting(), QStringLiteral("سوکتِ آزمون باز نشد: ") + failure->text);
         co_return false;
     }
+    const auto socket = std::move(std::get<std::unique_ptr<DatagramSocket>>(bound));
+    QString error;
     const QHostAddress target(address);
     if (target.isNull() || target.protocol() != QAbstractSocket::IPv4Protocol) {
         logLine(lcRouting(), QStringLiteral("آزمونِ ") + address + QStringLiteral(" نشد: ")
@@ -464,8 +435,8 @@ QCoro::Task<bool> LocalNameServer::selfTest(QString address, std::chrono::millis
     const quint16 id = randomTransactionId();
     const QByteArray query = dns::buildQuery(id, kProbeName);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (socket->writeDatagram(query, target, port) != query.size()) {
-            logLine(lcRouting(), QStringLiteral("آزمونِ ") + address + QStringLiteral(" نشد: ") + socket->errorString());
+        if (!socket->send(query, target, port, &error)) {
+            logLine(lcRouting(), QStringLiteral("آزمونِ ") + address + QStringLiteral(" نشد: ") + error);
             co_return false;
         }
         // The second send waits for whatever is left of the limit.

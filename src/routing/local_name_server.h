@@ -12,11 +12,10 @@
 #include <optional>
 #include <vector>
 
-class QUdpSocket;
-class QNetworkDatagram;
 
 namespace velmora {
 
+class DatagramSocket;
 class UapiClient;
 
 // Adds the addresses to the tunnel peer's allowed addresses (the live control channel's
@@ -86,7 +85,7 @@ public:
 private:
     struct Listener
     {
-        QPointer<QUdpSocket> socket;
+        QPointer<DatagramSocket> socket;
         QString address;
         bool console = false;
         bool announced = false;
@@ -95,14 +94,14 @@ private:
     LocalNameServer(DomainMatcher matcher, NameServerCallbacks callbacks, AllowAddresses allow,
                     QHostAddress upstream, NameServerOptions options);
 
-    void adopt(QUdpSocket* socket, const QString& address, bool console);
-    void readPending(QUdpSocket* socket);
+    void adopt(std::unique_ptr<DatagramSocket> socket, const QString& address, bool console);
+    void readPending(DatagramSocket* socket);
     QCoro::Task<> handleQuery(QByteArray query, QHostAddress sender, quint16 senderPort,
-                              QPointer<QUdpSocket> listener);
+                              QPointer<DatagramSocket> listener);
     QCoro::Task<> handleQueryUnguarded(QByteArray query, QHostAddress sender, quint16 senderPort,
-                                       QPointer<QUdpSocket> listener);
+                                       QPointer<DatagramSocket> listener);
     void countFailure();
-    Listener* findListener(const QUdpSocket* socket);
+    Listener* findListener(const DatagramSocket* socket);
     void closeListener(Listener& listener);
     std::chrono::steady_clock::time_point now() const;
     void status(const QString& text) const;

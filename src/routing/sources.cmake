@@ -1,4 +1,5 @@
 target_sources(velmora_core PRIVATE
+  routing/datagram_socket.h routing/datagram_socket.cpp
   routing/default_route_candidate.h routing/default_route_candidate.cpp
   routing/dns_message.h routing/dns_message.cpp
   routing/domain_matcher.h routing/domain_matcher.cpp
@@ -7,6 +8,7 @@ target_sources(velmora_core PRIVATE
   routing/lease_domain_resolver.h routing/lease_domain_resolver.cpp
   routing/local_name_server.h routing/local_name_server.cpp
   routing/name_server_steps.h routing/name_server_steps.cpp
+  routing/readiness_hub.h routing/readiness_hub.cpp
   routing/route_manager.h routing/route_manager.cpp
   routing/route_scripts.h routing/route_scripts.cpp
   routing/routing_logging.h routing/routing_logging.cpp

@@ -2,14 +2,10 @@
 
 #include "app/log_line.h"
 #include "routing/dns_message.h"
+#include "routing/datagram_socket.h"
 #include "routing/routing_logging.h"
 
-#include <QCoroSignal>
-#include <QNetworkDatagram>
-#include <QNetworkProxy>
 #include <QRandomGenerator>
-#include <QUdpSocket>
-#include <memory>
 
 namespace velmora {
 
@@ -18,20 +14,20 @@ quint16 randomTransactionId()
     return quint16(QRandomGenerator::global()->bounded(65536));
 }
 
-QCoro::Task<std::optional<QByteArray>> awaitDatagramWithId(QUdpSocket* socket, quint16 id, QDeadlineTimer deadline)
+QCoro::Task<std::optional<QByteArray>> awaitDatagramWithId(DatagramSocket* socket, quint16 id, QDeadlineTimer deadline)
 {
+    // The read notification is level-triggered: waiting first misses nothing and saves a
+    // read that would find the socket empty.
     while (true) {
-        while (socket->hasPendingDatagrams()) {
-            const QByteArray data = socket->receiveDatagram().data();
-            if (dns::transactionId(data) == id)
-                co_return data;
-        }
         const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
         if (deadline.hasExpired() || remaining.count() <= 0)
             co_return std::nullopt;
-        const auto woke = co_await qCoro(socket, &QUdpSocket::readyRead, remaining);
-        if (!woke && !socket->hasPendingDatagrams())
+        if (!co_await DatagramSocket::ReadableAwaiter(socket, remaining))
             co_return std::nullopt;
+        while (std::optional<DatagramSocket::Datagram> datagram = socket->receive()) {
+            if (dns::transactionId(datagram->data) == id)
+                co_return std::move(datagram->data);
+        }
     }
 }
 
@@ -39,14 +35,15 @@ QCoro::Task<std::optional<QByteArray>> relayToUpstream(QByteArray query, QHostAd
                                                        std::chrono::milliseconds limit)
 {
     const QDeadlineTimer deadline(limit);
-    auto socket = std::make_unique<QUdpSocket>();
-    socket->setProxy(QNetworkProxy::NoProxy);
-    if (!socket->bind(QHostAddress::AnyIPv4, 0)) {
-        logLine(lcRouting(), QStringLiteral("سوکت پرسوجو باز نشد: ") + socket->errorString());
+    auto bound = DatagramSocket::bind(QStringLiteral("0.0.0.0"), 0);
+    if (auto* failure = std::get_if<DatagramSocket::BindFailure>(&bound)) {
+        logLine(lcRouting(), QStringLiteral("سوکت پرسوجو باز نشد: ") + failure->text);
         co_return std::nullopt;
     }
+    const auto socket = std::move(std::get<std::unique_ptr<DatagramSocket>>(bound));
+    QString error;
     const auto id = dns::transactionId(query);
-    const bool sent = socket->writeDatagram(query, upstream, port) == query.size();
+    const bool sent = socket->send(query, upstream, port, &error);
     // A message too short to carry an ID cannot be matched by any answer.
     if (!sent || !id)
         co_return std::nullopt;

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <optional>
 
-class QUdpSocket;
-
 namespace velmora {
+
+class DatagramSocket;
 
 // Sends one query to the upstream resolver from a fresh socket and waits for the datagram
 // that carries the query's transaction ID, whoever sent it. Time-out, a send error or a
@@ -18,7 +18,7 @@ QCoro::Task<std::optional<QByteArray>> relayToUpstream(QByteArray query, QHostAd
 
 // Waits on the socket until a datagram whose first two bytes are the ID arrives (other
 // datagrams are read and dropped), or until the deadline passes.
-QCoro::Task<std::optional<QByteArray>> awaitDatagramWithId(QUdpSocket* socket, quint16 id, QDeadlineTimer deadline);
+QCoro::Task<std::optional<QByteArray>> awaitDatagramWithId(DatagramSocket* socket, quint16 id, QDeadlineTimer deadline);
 
 // A fresh 16-bit transaction ID.
 quint16 randomTransactionId();

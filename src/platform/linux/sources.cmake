@@ -6,9 +6,10 @@ target_sources(velmora_core PRIVATE
   platform/engine_library.h
   platform/service_control.h
   platform/service_control.cpp
-  platform/udp_bind.h
+  platform/udp_socket.h
   platform/linux/app_data_dir_linux.cpp
   platform/private_files.h
+  platform/readiness_set.h
   platform/linux/private_files_linux.cpp
   platform/linux/control_channel_linux.cpp
   platform/linux/data_protection_linux.h platform/linux/data_protection_linux.cpp
@@ -19,5 +20,6 @@ target_sources(velmora_core PRIVATE
   platform/os_version.h platform/linux/os_version_linux.cpp
   platform/linux/run_folder.cpp
   platform/linux/run_folder.h
-  platform/linux/udp_bind_linux.cpp
+  platform/linux/readiness_set_linux.cpp
+  platform/linux/udp_socket_linux.cpp
 )

@@ -6,9 +6,10 @@ target_sources(velmora_core PRIVATE
   platform/engine_library.h
   platform/service_control.h
   platform/service_control.cpp
-  platform/udp_bind.h
+  platform/udp_socket.h
   platform/windows/app_data_dir_windows.cpp
   platform/private_files.h
+  platform/readiness_set.h
   platform/windows/private_files_windows.cpp
   platform/windows/control_channel_windows.cpp
   platform/windows/data_protection_windows.cpp
@@ -17,6 +18,7 @@ target_sources(velmora_core PRIVATE
   platform/windows/windows_service_control.cpp
   platform/windows/windows_service_control.h
   platform/os_version.h platform/windows/os_version_windows.cpp
-  platform/windows/udp_bind_windows.cpp
+  platform/windows/readiness_set_windows.cpp
+  platform/windows/udp_socket_windows.cpp
 )
 target_link_libraries(velmora_core PUBLIC crypt32 advapi32 ws2_32)

@@ -1,0 +1,108 @@
+#include "platform/udp_socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velmora::platform {
+
+namespace {
+
+UdpBindOutcome failure(int code)
+{
+    UdpBindOutcome outcome;
+    outcome.errorCode = code;
+    outcome.errorText = socketErrorText(code);
+    return outcome;
+}
+
+}
+
+std::string socketErrorText(int errorCode)
+{
+    return std::strerror(errorCode);
+}
+
+UdpBindOutcome bindUdpIPv4(std::uint32_t address, std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return failure(errno);
+    const int on = 1;
+    if (port != 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return failure(code);
+    }
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = htonl(address);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return failure(code);
+    }
+    UdpBindOutcome outcome;
+    outcome.descriptor = fd;
+    return outcome;
+}
+
+void closeUdpSocket(std::intptr_t descriptor)
+{
+    if (descriptor >= 0)
+        ::close(int(descriptor));
+}
+
+bool sendUdpIPv4(std::intptr_t descriptor, const char* data, std::size_t size, std::uint32_t address,
+                 std::uint16_t port, std::string* errorText)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(address);
+    ssize_t sent;
+    do
+        sent = ::sendto(int(descriptor), data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    while (sent < 0 && errno == EINTR);
+    if (sent == ssize_t(size))
+        return true;
+    if (errorText)
+        *errorText = sent < 0 ? socketErrorText(errno) : "datagram cut short";
+    return false;
+}
+
+UdpReceipt receiveUdp(std::intptr_t descriptor, char* buffer, std::size_t capacity)
+{
+    UdpReceipt receipt;
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    ssize_t size;
+    do
+        size = ::recvfrom(int(descriptor), buffer, capacity, 0, reinterpret_cast<sockaddr*>(&from), &length);
+    while (size < 0 && errno == EINTR);
+    if (size < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            receipt.errorCode = errno;
+        return receipt;
+    }
+    receipt.size = size;
+    receipt.address = ntohl(from.sin_addr.s_addr);
+    receipt.port = ntohs(from.sin_port);
+    return receipt;
+}
+
+bool isAddressNotAvailable(int errorCode)
+{
+    return errorCode == EADDRNOTAVAIL;
+}
+
+bool isAddressInUse(int errorCode)
+{
+    return errorCode == EADDRINUSE;
+}
+
+}
