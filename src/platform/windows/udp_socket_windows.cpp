@@ -5,6 +5,11 @@
 #include <mstcpip.h>
 #include <windows.h>
 
+// Older SDK and MinGW headers lack it.
+#ifndef SIO_UDP_CONNRESET
+#define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
+#endif
+
 namespace velmora::platform {
 
 namespace {
