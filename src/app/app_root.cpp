@@ -54,6 +54,20 @@ AppRoot::AppRoot(SettingsStore& store, TokenVault& vault, StartupValues values, 
     m_verifyCode = [api](QString phone, QString code, QString fingerprint) {
         return api->verifyCode(std::move(phone), std::move(code), std::move(fingerprint));
     };
+    // The stored choice is the selection only while the list holds that game.
+    if (!selectedGame())
+        m_gameId.reset();
+}
+
+std::optional<Game> AppRoot::selectedGame() const
+{
+    if (!m_gameId)
+        return std::nullopt;
+    for (const Game& game : m_games) {
+        if (game.id == *m_gameId)
+            return game;
+    }
+    return std::nullopt;
 }
 
 AppRoot::~AppRoot()

@@ -57,6 +57,10 @@ public:
     bool hasToken() const { return m_token.has_value(); }
     const std::optional<Profile>& profile() const { return m_profile; }
     const QList<Game>& games() const { return m_games; }
+    // The game of the list with the selected id, or none.
+    std::optional<Game> selectedGame() const;
+    // The session token, for a client a page keeps for itself; none without a session.
+    const std::optional<QString>& token() const { return m_token; }
     LoginServices& services() { return m_services; }
     AccountApi& accountApi() { return *m_accountApi; }
 

@@ -44,22 +44,6 @@ QColor MainShellState::glowColor() const
     return m_connectionOn ? QColor::fromRgbF(0.2196f, 0.9608f, 0.6902f) : QColor::fromRgbF(0.5490f, 0.5882f, 0.7059f);
 }
 
-void MainShellState::setServerUnreachable(bool value)
-{
-    if (value == m_serverUnreachable)
-        return;
-    m_serverUnreachable = value;
-    Q_EMIT serverUnreachableChanged();
-}
-
-void MainShellState::setRetrying(bool value)
-{
-    if (value == m_retrying)
-        return;
-    m_retrying = value;
-    Q_EMIT retryingChanged();
-}
-
 QVariantList MainShellState::tabs() const
 {
     // Icon names are Material Icons ligatures: outlined when idle, rounded when selected.

@@ -6,8 +6,8 @@
 
 namespace velmora {
 
-// The shell's own state: which tab is shown, which layout the width gives, the glow
-// colour, and the server-unreachable banner flags. Pages read it; the view animates it.
+// The shell's own state: which tab is shown, which layout the width gives and the glow
+// colour. Pages read it; the view animates it.
 class MainShellState : public QObject
 {
     Q_OBJECT
@@ -17,8 +17,6 @@ class MainShellState : public QObject
     Q_PROPERTY(bool compact READ compact NOTIFY compactChanged)
     Q_PROPERTY(bool connectionOn READ connectionOn WRITE setConnectionOn NOTIFY connectionOnChanged)
     Q_PROPERTY(QColor glowColor READ glowColor NOTIFY connectionOnChanged)
-    Q_PROPERTY(bool serverUnreachable READ serverUnreachable WRITE setServerUnreachable NOTIFY serverUnreachableChanged)
-    Q_PROPERTY(bool retrying READ retrying WRITE setRetrying NOTIFY retryingChanged)
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
 
 public:
@@ -39,10 +37,6 @@ public:
     bool connectionOn() const { return m_connectionOn; }
     void setConnectionOn(bool on);
     QColor glowColor() const;
-    bool serverUnreachable() const { return m_serverUnreachable; }
-    void setServerUnreachable(bool value);
-    bool retrying() const { return m_retrying; }
-    void setRetrying(bool value);
     QVariantList tabs() const;
 
 Q_SIGNALS:
@@ -50,15 +44,11 @@ Q_SIGNALS:
     void widthChanged();
     void compactChanged();
     void connectionOnChanged();
-    void serverUnreachableChanged();
-    void retryingChanged();
 
 private:
     int m_tab;
     qreal m_width = 1180;
     bool m_connectionOn = false;
-    bool m_serverUnreachable = false;
-    bool m_retrying = false;
 };
 
 }

@@ -17,14 +17,22 @@ qt_target_qml_sources(velmora_core
     ui/qml/common/TextButton.qml
     ui/qml/common/Theme.qml
     ui/qml/common/WindowButtons.qml
+    ui/qml/games/GameCover.qml
+    ui/qml/games/GameTile.qml
+    ui/qml/games/GamesScreen.qml
+    ui/qml/games/QualityMark.qml
+    ui/qml/home/SelectedGameCard.qml
     ui/qml/login/CodeBoxRow.qml
     ui/qml/login/CodeStep.qml
     ui/qml/login/LoginScreen.qml
     ui/qml/login/PhoneField.qml
     ui/qml/login/PhoneStep.qml
+    ui/qml/shell/AnnouncementBanner.qml
+    ui/qml/shell/AnnouncementList.qml
     ui/qml/shell/BottomNav.qml
     ui/qml/shell/MainShell.qml
     ui/qml/shell/NavRail.qml
+    ui/qml/shell/ServerUnreachableBanner.qml
     ui/qml/shell/ShellPages.qml
     ui/qml/shell/TabPage.qml
     ui/qml/shell/TopBar.qml

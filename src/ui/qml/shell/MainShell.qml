@@ -12,6 +12,13 @@ PageBackdrop {
     }
     property alias shellState: shellModel
 
+    ShellCatalogue {
+        id: catalogue
+        shellState: shellModel
+    }
+    property alias catalogue: catalogue
+    Component.onCompleted: catalogue.start()
+
     // Wide layout: rail at the start edge, a 44 px top bar over the page.
     NavRail {
         id: rail
@@ -38,13 +45,27 @@ PageBackdrop {
             anchors.top: parent.top
             showBrand: shellModel.compact
         }
-        ShellPages {
+        ServerUnreachableBanner {
+            id: banner
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: topBar.bottom
+            visible: catalogue.serverUnreachable
+            height: visible ? implicitHeight : 0
+            text: catalogue.unreachableText
+            retryText: catalogue.retryText
+            retrying: catalogue.retrying
+            onRetryRequested: catalogue.retry()
+        }
+        ShellPages {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: banner.bottom
             anchors.bottom: parent.bottom
             tabs: shellModel.tabs
             currentTab: shellModel.currentTab
+            shellState: shellModel
+            catalogue: catalogue
         }
     }
 

@@ -6,6 +6,8 @@ Item {
     id: pages
     property int currentTab: 0
     property var tabs: []
+    property MainShellState shellState
+    property ShellCatalogue catalogue
 
     Repeater {
         model: pages.tabs
@@ -22,9 +24,35 @@ Item {
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }
             Behavior on y { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }
-            sourceComponent: TabPage {
-                title: pageLoader.modelData.label
-                maxWidth: pageLoader.modelData.key === "support" ? 900 : 1040
+            sourceComponent: pageLoader.modelData.key === "games" ? gamesPage
+                           : pageLoader.modelData.key === "home" ? homePage : placeholderPage
+            Component {
+                id: placeholderPage
+                TabPage {
+                    title: pageLoader.modelData.label
+                    maxWidth: pageLoader.modelData.key === "support" ? 900 : 1040
+                }
+            }
+            Component {
+                id: homePage
+                TabPage {
+                    title: pageLoader.modelData.label
+                    AnnouncementList {
+                        width: parent.width
+                        announcements: pages.catalogue ? pages.catalogue.announcements : []
+                        onDismissed: (id) => pages.catalogue.dismissAnnouncement(id)
+                    }
+                }
+            }
+            Component {
+                id: gamesPage
+                GamesScreen {
+                    windowWidth: pages.shellState ? pages.shellState.width : width
+                    compact: pages.shellState ? pages.shellState.compact : false
+                    selectedGameId: AppRoot.selectedGameId
+                    baseUrl: pages.catalogue ? pages.catalogue.baseUrl : ""
+                    onGameSelected: (id) => pages.catalogue.selectGame(id)
+                }
             }
         }
     }

@@ -1,0 +1,139 @@
+import QtQuick
+import Velmora
+
+// The games tab: title, search, and the catalogue in sections of tiles.
+Item {
+    id: screen
+    property real windowWidth: width
+    property bool compact: false
+    property string selectedGameId
+    property string baseUrl
+    signal gameSelected(string id)
+
+    GamesPageModel {
+        id: games
+        windowWidth: screen.windowWidth
+        baseUrl: screen.baseUrl
+        searchText: search.text
+    }
+    property alias model: games
+    property alias searchText: search.text
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        readonly property real sidePad: screen.compact ? 16 : 24
+        readonly property real topPad: screen.compact ? 16 : 22
+        readonly property real bottomPad: screen.compact ? 28 : 32
+        contentWidth: width
+        contentHeight: column.height + topPad + bottomPad
+
+        Column {
+            id: column
+            width: Math.min(flick.width - 2 * flick.sidePad, 900)
+            x: (flick.width - width) / 2
+            y: flick.topPad
+
+            Text {
+                width: parent.width
+                text: games.title
+                horizontalAlignment: Text.AlignLeft
+                font.family: Theme.fontFamily
+                font.pixelSize: 23
+                font.weight: Font.DemiBold
+                font.letterSpacing: -0.4
+                lineHeight: 1.4
+                color: Theme.text
+            }
+            Text {
+                width: parent.width
+                text: games.subtitle
+                horizontalAlignment: Text.AlignLeft
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                lineHeight: 1.75
+                color: Theme.textSecondary
+            }
+            Item { width: 1; height: 16 }
+            SearchField {
+                id: search
+                width: parent.width
+                hint: games.searchHint
+            }
+
+            // Empty catalogue, or a search without result.
+            Column {
+                id: message
+                readonly property bool isEmpty: games.body === GamesPageModel.Empty
+                visible: isEmpty || games.body === GamesPageModel.NoResult
+                width: parent.width
+                topPadding: 56
+                spacing: 8
+                Icon {
+                    visible: message.isEmpty
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "cloud_off"
+                    size: 44
+                    color: Theme.textSecondary
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: message.isEmpty ? games.emptyTitle : games.noResultTitle
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    color: Theme.text
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: message.isEmpty ? games.emptyText : games.noResultText
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    lineHeight: 1.75
+                    color: Theme.textSecondary
+                }
+            }
+
+            Repeater {
+                model: games.sections
+                delegate: Column {
+                    id: section
+                    required property var modelData
+                    required property int index
+                    width: column.width
+                    SectionTitle {
+                        width: parent.width
+                        text: section.modelData.title
+                        gapAbove: section.index === 0 ? 22 : 30
+                    }
+                    Grid {
+                        id: grid
+                        // Full width, so a short last row starts at the start edge.
+                        width: section.width
+                        columns: games.columns
+                        columnSpacing: 14
+                        rowSpacing: 14
+                        readonly property real tileWidth: (section.width - (columns - 1) * columnSpacing) / columns
+                        Repeater {
+                            model: section.modelData.games
+                            delegate: GameTile {
+                                required property var modelData
+                                width: grid.tileWidth
+                                height: 168
+                                game: modelData
+                                selected: modelData.id === screen.selectedGameId
+                                onClicked: screen.gameSelected(modelData.id)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
