@@ -83,6 +83,8 @@ Item {
             color: Theme.text
         }
         QualityMark {
+            // A positioner leaves narrow children at x 0; the anchor follows the mirroring.
+            anchors.left: parent.left
             visible: tile.game.hasQuality === true
             dotColor: tile.game.qualityColor || "transparent"
             label: tile.game.qualityLabel || ""
