@@ -207,8 +207,11 @@ void ShellCatalogue::dismissAnnouncement(const QString& id)
 
 void ShellCatalogue::selectGame(const QString& id)
 {
-    if (m_root)
+    if (m_root) {
         m_root->selectGame(id);
+        // The open play session belonged to the previous game.
+        m_root->endPlaySession(); // not awaited
+    }
     if (m_shellState)
         m_shellState->setCurrentTab(MainShellState::Home);
 }

@@ -1,6 +1,8 @@
 #include "api/records/login_result.h"
 #include "app/app_root.h"
 #include "app/session_reporter.h"
+#include "app/main_shell_state.h"
+#include "app/shell_catalogue.h"
 #include "app/settings_store.h"
 #include "app/token_vault.h"
 #include "platform/data_protection.h"
@@ -112,6 +114,26 @@ private Q_SLOTS:
         QCOMPARE(count(stub, "/api/app/sessions/ps1/end"), 1);
         QVERIFY(!f.store.readText(SettingsStore::kPhone));
         QVERIFY(!f.root->services().support && !f.root->services().content && !f.root->services().reporter);
+    }
+
+    void choosingAnotherGameEndsTheOpenPlaySessionWithoutAPing()
+    {
+        test::HttpStub stub;
+        stub.respond("GET", "/api/app/me", test::StubResponse::json(200, kProfile));
+        stub.respond("POST", "/api/app/devices", test::StubResponse::json(200, kDevice));
+        stub.respond("POST", "/api/app/sessions", test::StubResponse::json(200, kSession));
+        stub.respond("POST", "/api/app/sessions/ps1/end", test::StubResponse::json(200, kSession));
+        Fixture f(stub, true);
+        f.root->start();
+        QVERIFY(test::runTask(f.root->services().reporter->startPlaySession("g1", 50)).value_or(false));
+        ShellCatalogue catalogue(f.root.get(), ShellCatalogue::Sources{});
+        catalogue.selectGame(QStringLiteral("g2"));
+        QVERIFY(test::waitUntil([&] { return count(stub, "/api/app/sessions/ps1/end") == 1; }));
+        for (const auto& r : stub.requests()) {
+            if (r.target == "/api/app/sessions/ps1/end")
+                QCOMPARE(r.body, QByteArray(R"({"pingAfter":null})"));
+        }
+        QVERIFY(f.root->loggedIn());
     }
 
     void loginStoresTheSessionAndBuildsServices()
