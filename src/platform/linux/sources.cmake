@@ -4,6 +4,7 @@ target_sources(velmora_core PRIVATE
   platform/data_protection.h
   platform/elevation.h
   platform/engine_library.h
+  platform/ping_arguments.h platform/linux/ping_arguments_linux.cpp
   platform/service_control.h
   platform/service_control.cpp
   platform/udp_socket.h

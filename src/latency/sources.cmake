@@ -1,0 +1,13 @@
+target_sources(velmora_core PRIVATE
+  latency/icmp_ping.h latency/icmp_ping.cpp
+  latency/live_target_probe.h latency/live_target_probe.cpp
+  latency/paced_series.h latency/paced_series.cpp
+  latency/ping_probe.h latency/ping_probe.cpp
+  latency/ping_reading.h latency/ping_reading.cpp
+  latency/ping_summary.h latency/ping_summary.cpp
+  latency/precise_sleep.h latency/precise_sleep.cpp
+  latency/target_burst.h latency/target_burst.cpp
+  latency/target_measurement.h latency/target_measurement.cpp
+  latency/tcp_connect_time.h latency/tcp_connect_time.cpp
+  latency/udp_pinger.h latency/udp_pinger.cpp
+)

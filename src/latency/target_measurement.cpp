@@ -1,0 +1,27 @@
+#include "latency/target_measurement.h"
+
+#include "latency/ping_summary.h"
+
+namespace velmora {
+
+bool TargetMeasurement::hasSamples() const
+{
+    return std::any_of(readings.begin(), readings.end(), [](const PingReading& r) { return !r.samples().isEmpty(); });
+}
+
+std::optional<int> TargetMeasurement::representative() const
+{
+    QList<int> medians;
+    for (const PingReading& reading : readings) {
+        if (reading.samples().size() >= 3)
+            medians.append(*median(reading));
+    }
+    if (medians.size() >= 2)
+        return median(medians);
+    QList<int> all;
+    for (const PingReading& reading : readings)
+        all.append(reading.samples());
+    return median(all);
+}
+
+}
