@@ -73,10 +73,12 @@ QCoro::Task<> runRaced(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> sl
 
 }
 
-// Awaits the task unless the token is cancelled first; then stops waiting and gives none
-// while the task runs to its end unobserved. The task must end on its own (a time limit).
+// Awaits the task unless the token is cancelled first or the limit passes (-1: no limit);
+// then stops waiting and gives none while the task runs to its end unobserved. Without a
+// limit the task must end on its own.
 template <typename T>
-QCoro::Task<std::optional<T>> awaitUnlessCancelled(std::shared_ptr<CancelToken> token, QCoro::Task<T> task)
+QCoro::Task<std::optional<T>> awaitUnlessCancelled(std::shared_ptr<CancelToken> token, QCoro::Task<T> task,
+                                                   std::chrono::milliseconds limit = std::chrono::milliseconds(-1))
 {
     auto race = std::make_shared<detail::CancelRace>();
     auto slot = std::make_shared<std::optional<T>>();
@@ -88,7 +90,8 @@ QCoro::Task<std::optional<T>> awaitUnlessCancelled(std::shared_ptr<CancelToken> 
     }
     auto running = detail::runRaced<T>(std::move(task), slot, race);
     if (!race->settled)
-        co_await qCoro(race.get(), &detail::CancelRace::done, std::chrono::milliseconds(-1));
+        co_await qCoro(race.get(), &detail::CancelRace::done, limit);
+    race->settled = true; // a late value is not wanted any more
     if (!slot->has_value())
         co_return std::nullopt;
     std::optional<T> value = std::move(*slot);

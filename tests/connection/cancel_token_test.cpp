@@ -88,6 +88,17 @@ private Q_SLOTS:
         QTest::qWait(700);
     }
 
+    void raceGivesUpAtItsLimit()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = test::runTask(awaitUnlessCancelled<int>(nullptr, valueAfter(600ms, 7), 50ms));
+        QVERIFY(result);
+        QCOMPARE(*result, std::optional<int>());
+        QVERIFY(clock.elapsed() < 400);
+        QTest::qWait(700);
+    }
+
     void raceWithoutTokenJustAwaits()
     {
         const auto result = test::runTask(awaitUnlessCancelled<int>(nullptr, valueAfter(1ms, 3)));
