@@ -1,5 +1,7 @@
 #include "ui/persian_format.h"
 
+#include "ui/phone_format.h"
+
 #include <array>
 
 namespace velmora {
@@ -51,6 +53,11 @@ QString toPersianDate(const QDateTime& moment)
     const SolarHijriDate d = toSolarHijri(local.year(), local.month(), local.day());
     return toPersianDigits(QString::number(d.day)) + QLatin1Char(' ') + months[static_cast<size_t>(d.month - 1)]
            + QLatin1Char(' ') + toPersianDigits(QString::number(d.year));
+}
+
+QString PersianFormat::phone(const QString& digits) const
+{
+    return displayPhone(digits);
 }
 
 }

@@ -25,6 +25,8 @@ public:
     Q_INVOKABLE QString digits(const QString& text) const { return toPersianDigits(text); }
     Q_INVOKABLE QString digits(int value) const { return toPersianDigits(QString::number(value)); }
     Q_INVOKABLE QString date(const QDateTime& moment) const { return toPersianDate(moment); }
+    // Ten digits as the login screen shows them: 3-3-4 groups in Persian digits.
+    Q_INVOKABLE QString phone(const QString& digits) const;
 };
 
 }

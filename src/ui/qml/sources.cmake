@@ -27,6 +27,13 @@ qt_target_qml_sources(velmora_core
     ui/qml/login/LoginScreen.qml
     ui/qml/login/PhoneField.qml
     ui/qml/login/PhoneStep.qml
+    ui/qml/settings/AboutSectionView.qml
+    ui/qml/settings/AccountSectionView.qml
+    ui/qml/settings/InfoRow.qml
+    ui/qml/settings/SettingsRow.qml
+    ui/qml/settings/SettingsTab.qml
+    ui/qml/settings/SubscriptionCard.qml
+    ui/qml/settings/UpdateDialog.qml
     ui/qml/shell/AnnouncementBanner.qml
     ui/qml/shell/AnnouncementList.qml
     ui/qml/shell/BottomNav.qml

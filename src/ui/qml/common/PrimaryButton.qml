@@ -8,6 +8,7 @@ Item {
     property string text
     property bool busy: false
     property bool compact: false
+    property string iconName
     signal clicked()
 
     implicitWidth: 320
@@ -53,15 +54,27 @@ Item {
                 GradientStop { position: 1.0; color: Theme.accentDeep }
             }
         }
-        Text {
+        Row {
             anchors.centerIn: parent
-            text: root.text
             visible: !root.busy
-            font.family: Theme.fontFamily
-            font.pixelSize: root.compact ? 14 : 15
-            font.weight: Font.DemiBold
-            color: root.enabled ? Theme.textOnAccent : Theme.textSecondary
-            Behavior on color { ColorAnimation { duration: 140 } }
+            spacing: 8
+            Icon {
+                visible: root.iconName.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                name: root.iconName
+                size: 19
+                color: label.color
+            }
+            Text {
+                id: label
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.text
+                font.family: Theme.fontFamily
+                font.pixelSize: root.compact ? 14 : 15
+                font.weight: Font.DemiBold
+                color: root.enabled ? Theme.textOnAccent : Theme.textSecondary
+                Behavior on color { ColorAnimation { duration: 140 } }
+            }
         }
         BusyIndicator {
             anchors.centerIn: parent

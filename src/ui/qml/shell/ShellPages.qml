@@ -25,7 +25,8 @@ Item {
             Behavior on opacity { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }
             Behavior on y { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }
             sourceComponent: pageLoader.modelData.key === "games" ? gamesPage
-                           : pageLoader.modelData.key === "home" ? homePage : placeholderPage
+                           : pageLoader.modelData.key === "home" ? homePage
+                           : pageLoader.modelData.key === "settings" ? settingsPage : placeholderPage
             Component {
                 id: placeholderPage
                 TabPage {
@@ -42,6 +43,12 @@ Item {
                         announcements: pages.catalogue ? pages.catalogue.announcements : []
                         onDismissed: (id) => pages.catalogue.dismissAnnouncement(id)
                     }
+                }
+            }
+            Component {
+                id: settingsPage
+                SettingsTab {
+                    compact: pages.shellState ? pages.shellState.compact : false
                 }
             }
             Component {

@@ -1,0 +1,167 @@
+import QtQuick
+import Velmora
+
+// The product, the running version, the system, the manual update check and the
+// product's channels.
+Column {
+    id: section
+    spacing: 16
+
+    AboutPage {
+        id: about
+        Component.onCompleted: start()
+        onUpdateAvailable: (release) => updateDialog.openFor(release)
+    }
+
+    Column {
+        width: parent.width
+        spacing: 4
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignLeft
+            text: "درباره Velmora"
+            font.family: Theme.fontFamily
+            font.pixelSize: 21
+            font.weight: Font.DemiBold
+            color: Theme.text
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignLeft
+            text: "بازی روان، بدون دردسر"
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+            color: Theme.textSecondary
+        }
+    }
+
+    Card {
+        width: parent.width
+        height: 92
+        Image {
+            id: mark
+            anchors.left: parent.left
+            anchors.leftMargin: 18
+            anchors.verticalCenter: parent.verticalCenter
+            source: "qrc:/assets/brand/emblem.png"
+            height: 56
+            width: 56
+            smooth: true
+            mipmap: true
+        }
+        Column {
+            anchors.left: mark.right
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text {
+                text: "Velmora"
+                font.family: Theme.fontFamily
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: Theme.text
+            }
+            Text {
+                text: "نسخه " + about.versionText
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                color: Theme.textSecondary
+            }
+        }
+    }
+
+    Column {
+        width: parent.width
+        SectionTitle {
+            width: parent.width
+            gapAbove: 4
+            text: "اطلاعات فنی"
+        }
+        Card {
+            width: parent.width
+            height: rows.implicitHeight + 8
+            Column {
+                id: rows
+                x: 4
+                y: 4
+                width: parent.width - 8
+                InfoRow {
+                    width: parent.width
+                    label: "نسخه برنامه"
+                    value: about.versionText
+                }
+                Rectangle { width: parent.width; height: 1; color: Theme.hairline }
+                InfoRow {
+                    width: parent.width
+                    label: "ویندوز"
+                    value: about.windowsText
+                }
+                Rectangle { width: parent.width; height: 1; color: Theme.hairline }
+                InfoRow {
+                    width: parent.width
+                    action: true
+                    busy: about.checking
+                    iconName: "refresh"
+                    label: "بررسی بهروزرسانی"
+                    value: about.checkText
+                    onClicked: about.checkForUpdate()
+                }
+            }
+        }
+    }
+
+    Column {
+        width: parent.width
+        visible: about.links.length > 0
+        SectionTitle {
+            width: parent.width
+            gapAbove: 4
+            text: "ما را دنبال کن"
+        }
+        Flow {
+            width: parent.width
+            spacing: 10
+            Repeater {
+                model: about.links
+                delegate: Card {
+                    id: linkCard
+                    required property var modelData
+                    width: linkRow.implicitWidth + 32
+                    height: 44
+                    radius: 14
+                    hovered: linkMouse.containsMouse
+                    Row {
+                        id: linkRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: linkCard.modelData.icon
+                            size: 19
+                            color: Theme.accent
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: linkCard.modelData.label
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 14
+                            color: Theme.text
+                        }
+                    }
+                    MouseArea {
+                        id: linkMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: about.openLink(linkCard.modelData.url, linkCard.modelData.label)
+                    }
+                }
+            }
+        }
+    }
+
+    UpdateDialog {
+        id: updateDialog
+        onDownloadRequested: (url) => about.openLink(url, "صفحهی دانلود")
+    }
+}

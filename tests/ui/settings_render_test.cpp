@@ -1,0 +1,137 @@
+// The settings tab rendered to PNG: the account section in both layouts with an active
+// and an ended plan, the about page, and the compact list.
+#include "app/app_root.h"
+#include "app/settings_store.h"
+#include "app/token_vault.h"
+#include "platform/data_protection.h"
+#include "support/coro_test.h"
+#include "support/http_stub.h"
+#include "support/qml_render.h"
+#include "support/temp_data_dir.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+QByteArray profileJson(bool active)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime started = now.addDays(active ? -10 : -31);
+    const QDateTime expires = active ? now.addDays(20).addSecs(3600) : now.addSecs(-3600);
+    return QStringLiteral(R"({"id":"u1","phone":"9121234567","status":"active","createdAt":"2025-03-20T21:00:00Z",
+        "subscription":{"planId":"p1","planTitle":"اشتراک یکماهه","startedAt":"%1","expiresAt":"%2"},
+        "totalMinutes":754,"totalSessions":38,"averagePingImprovement":31.6})")
+        .arg(started.toString(Qt::ISODate), expires.toString(Qt::ISODate))
+        .toUtf8();
+}
+
+const QByteArray kTexts =
+    R"({"faq":[],"links":{"telegram":"https://t.me/velmora_bot","instagram":"","website":"https://velmora.example"}})";
+
+QByteArray tabQml(bool compact, const QString& selected, const QString& openPage)
+{
+    return QStringLiteral(R"(
+import QtQuick
+import Velmora
+Item {
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+    Rectangle { anchors.fill: parent; color: "#08090B" }
+    SettingsTab {
+        anchors.fill: parent
+        compact: %1
+        selected: "%2"
+        openPage: "%3"
+    }
+})").arg(compact ? "true" : "false", selected, openPage).toUtf8();
+}
+
+int countPixels(const QImage& image, const std::function<bool(QColor)>& match)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += match(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+bool isMint(QColor c) { return qAbs(c.red() - 0x38) < 14 && qAbs(c.green() - 0xF5) < 14 && qAbs(c.blue() - 0xB0) < 14; }
+// The badge's text and the card's border: strong red and green, little blue.
+bool isAmber(QColor c) { return c.red() > 120 && c.green() > 0.65 * c.red() && c.green() < 0.9 * c.red() && c.blue() < 0.45 * c.red(); }
+}
+
+class SettingsRenderTest : public QObject
+{
+    Q_OBJECT
+    test::TempDataDir m_dir;
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<TokenVault> m_vault;
+    std::unique_ptr<AppRoot> m_root;
+    std::unique_ptr<test::HttpStub> m_http;
+
+    void signIn(bool active)
+    {
+        AppRoot::setInstance(nullptr);
+        m_root.reset();
+        m_http = std::make_unique<test::HttpStub>();
+        m_http->respond("GET", "/api/app/me", test::StubResponse::json(200, profileJson(active)));
+        m_http->respond("GET", "/api/app/texts", test::StubResponse::json(200, kTexts));
+        m_http->respond("POST", "/api/app/devices", test::StubResponse::json(200, R"({"id":"d1","name":"host"})"));
+        m_http->respond("GET", "/api/app/games", test::StubResponse::json(200, R"({"games":[]})"));
+        m_store = std::make_unique<SettingsStore>(m_dir.file(active ? "active.json" : "ended.json"));
+        m_vault = std::make_unique<TokenVault>(*m_store, platform::createDataProtection());
+        m_vault->storeSession("9121234567", "tok-1");
+        StartupValues values = readStartupValues(*m_store, *m_vault);
+        values.backendUrl = m_http->baseUrl();
+        m_root = std::make_unique<AppRoot>(*m_store, *m_vault, values);
+        AppRoot::setInstance(m_root.get());
+        m_root->start();
+    }
+
+private Q_SLOTS:
+    void wideAccountWithAnActivePlan()
+    {
+        signIn(true);
+        const QImage image = test::renderQml(tabQml(false, "account", ""), QSize(1180, 740), "settings-wide-account", {}, 900);
+        QVERIFY(!image.isNull());
+        QVERIFY(countPixels(image, isMint) > 200);   // selected row, badge, statistic, progress
+        QVERIFY(countPixels(image, isAmber) == 0);
+    }
+
+    void compactAccountWithAnEndedPlan()
+    {
+        signIn(false);
+        const QImage image = test::renderQml(tabQml(true, "account", "account"), QSize(460, 900), "settings-compact-account-ended", {}, 900);
+        QVERIFY(!image.isNull());
+        QVERIFY(countPixels(image, isAmber) > 100); // the "تمام شده" badge and the amber border
+        QVERIFY(countPixels(image, isMint) > 200);  // the renewal button
+    }
+
+    void compactList()
+    {
+        signIn(true);
+        const QImage image = test::renderQml(tabQml(true, "account", ""), QSize(460, 500), "settings-compact-list", {}, 400);
+        QVERIFY(!image.isNull());
+    }
+
+    void wideAbout()
+    {
+        signIn(true);
+        const QImage image = test::renderQml(tabQml(false, "about", ""), QSize(1180, 740), "settings-wide-about", {}, 900);
+        QVERIFY(!image.isNull());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    test::prepareQmlRendering();
+    QGuiApplication app(argc, argv);
+    SettingsRenderTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "settings_render_test.moc"
