@@ -55,5 +55,6 @@ target_sources(velmora_core PRIVATE
   api/support_checks.h api/support_checks.cpp
   api/transport_error.h
   api/tunnel_api.h api/tunnel_api.cpp
+  api/tunnel_backend.h api/tunnel_backend.cpp
   api/tunnel_keys.h api/tunnel_keys.cpp
 )

@@ -51,18 +51,6 @@ QCoro::Task<> TunnelApi::releaseLease(QString leaseId)
     co_await m_client.post(QStringLiteral("/tunnel/") + leaseId + QStringLiteral("/release"), OrderedJson::object());
 }
 
-QCoro::Task<> TunnelApi::releaseLeaseQuietly(QString leaseId)
-{
-    std::exception_ptr failure;
-    try {
-        co_await releaseLease(leaseId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        logLine(lcApi(), QStringLiteral("آزاد کردن اجاره نشد: ") + errorText(failure));
-}
-
 QCoro::Task<QList<ServerNode>> TunnelApi::fetchServers()
 {
     const QJsonObject answer = co_await m_client.get(QStringLiteral("/servers"));

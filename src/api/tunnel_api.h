@@ -5,6 +5,7 @@
 #include "api/records/ping_target.h"
 #include "api/records/server_node.h"
 #include "api/records/tunnel_lease.h"
+#include "api/tunnel_backend.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -16,30 +17,24 @@ namespace velmora {
 
 // Leases, servers, ping targets and console addresses of one login. Success answers that
 // are not objects read as empty objects.
-class TunnelApi
+class TunnelApi : public TunnelBackend
 {
 public:
     TunnelApi(QString token, QString baseUrl, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
-    QCoro::Task<TunnelLease> requestLease(LeaseRequest request);
-    // The new end of the lease; checked, not kept by the caller.
-    QCoro::Task<QDateTime> renewLease(QString leaseId);
-    QCoro::Task<> releaseLease(QString leaseId);
-    // Never raises: a failure is a log line.
-    QCoro::Task<> releaseLeaseQuietly(QString leaseId);
+    QCoro::Task<TunnelLease> requestLease(LeaseRequest request) override;
+    QCoro::Task<QDateTime> renewLease(QString leaseId) override;
+    QCoro::Task<> releaseLease(QString leaseId) override;
 
     QCoro::Task<QList<ServerNode>> fetchServers();
     // An unknown game (404) has no targets.
-    QCoro::Task<QList<PingTarget>> fetchPingTargets(QString gameId);
+    QCoro::Task<QList<PingTarget>> fetchPingTargets(QString gameId) override;
 
-    // The console's address inside the lease's network; without a lease the call is
-    // refused with "validation_failed".
     QCoro::Task<ConsoleAllocation> requestConsoleAllocation(std::optional<QString> leaseId,
-                                                            std::optional<QString> preferred);
-    // Never raises; nothing to do without a lease.
-    QCoro::Task<> releaseConsoleAllocation(std::optional<QString> leaseId);
+                                                            std::optional<QString> preferred) override;
+    QCoro::Task<> releaseConsoleAllocation(std::optional<QString> leaseId) override;
 
-    void close() { m_client.close(); }
+    void close() override { m_client.close(); }
     ApiClient& client() { return m_client; }
 
 private:

@@ -1,3 +1,17 @@
 target_sources(velmora_core PRIVATE
+  connection/bring_up_and_verify.h connection/bring_up_and_verify.cpp
   connection/cancel_token.h connection/cancel_token.cpp
+  connection/connection_controller.h connection/connection_controller.cpp
+  connection/connection_factory.h connection/connection_factory.cpp
+  connection/connection_logging.h connection/connection_logging.cpp
+  connection/connection_parts.h
+  connection/connection_timing.h
+  connection/lease_renewal.h connection/lease_renewal.cpp
+  connection/node_lease_queue.h connection/node_lease_queue.cpp
+  connection/ping_target_cache.h connection/ping_target_cache.cpp
+  connection/probe_route.h
+  connection/probe_route_trial.h connection/probe_route_trial.cpp
+  connection/status_poll.h connection/status_poll.cpp
+  connection/tunnel_error.h connection/tunnel_error.cpp
+  connection/tunnel_failure.h
 )

@@ -1,0 +1,120 @@
+#pragma once
+#include "api/records/console_allocation.h"
+#include "api/records/ping_target.h"
+#include "connection/connection_parts.h"
+#include "connection/connection_timing.h"
+#include "connection/lease_renewal.h"
+#include "connection/ping_target_cache.h"
+#include "connection/probe_route.h"
+#include "connection/status_poll.h"
+#include "latency/ping_reading.h"
+#include "tunnel/tunnel_config.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class CancelToken;
+class ConnectionLog;
+class LocalNameServer;
+class UdpPinger;
+
+// The live connection of one login: turns a request to connect a game through an exit
+// server (optionally via a relay) into a working tunnel and back. Leases the tunnel, pins
+// the route to its server, resolves the game's names and starts the local name server,
+// brings the engine up and proves traffic passes by pinging the gateway; then renews the
+// lease and measures the link every few seconds until it is taken down. Every step goes to
+// the connection log. Holds no user-interface state.
+class ConnectionController : public QObject
+{
+    Q_OBJECT
+public:
+    struct Established
+    {
+        int gatewayMs = 0;
+        TunnelConfig config;
+    };
+    using ReadingSink = std::function<void(const PingReading&)>;
+    using Revoked = std::function<void(const QString& message)>;
+
+    ConnectionController(ConnectionParts parts, ConnectionTiming timing = {}, Revoked onRevoked = {},
+                         QObject* parent = nullptr);
+    ~ConnectionController() override;
+
+    // A connection for the user; raises TunnelError (and lets other failures through after
+    // tearing down what was built).
+    QCoro::Task<TunnelConfig> connect(std::shared_ptr<CancelToken> cancel, QString gameId, QString nodeId,
+                                      std::optional<QString> relayId);
+    QCoro::Task<Established> establish(std::shared_ptr<CancelToken> cancel, QString gameId, QString nodeId,
+                                       std::optional<QString> relayId, bool trial);
+    // Full teardown; never raises. Without `awaitRelease` the lease is released in the
+    // background.
+    QCoro::Task<> disconnect(bool awaitRelease = true);
+    // At logout or when the login's services are rebuilt: timers, prober, name server and
+    // the backend client end.
+    void dispose();
+
+    // The game's ping targets, fetched again once the held list is 30 minutes old.
+    QCoro::Task<QList<PingTarget>> pingTargets(QString gameId);
+    // False while connected; otherwise whether the engine offers its interface-less probe.
+    QCoro::Task<bool> probeUsable();
+    // The route's latency measured through a real tunnel brought up and down again; none
+    // while connected, when cancelled or when the route fails.
+    QCoro::Task<std::optional<int>> tryRouteWithTunnel(std::shared_ptr<CancelToken> cancel, QString gameId,
+                                                       QString nodeId, std::optional<QString> relayId);
+    // Several routes at once through the engine's probe; each result is reported by index.
+    QCoro::Task<> tryRoutesWithProbe(std::shared_ptr<CancelToken> cancel, QString gameId, QList<ProbeRoute> routes,
+                                     std::function<void(int)> onStart,
+                                     std::function<void(int, std::optional<int>)> onResult);
+
+    // The console's address inside the current lease; refused with "validation_failed"
+    // while not connected.
+    QCoro::Task<ConsoleAllocation> requestConsoleAllocation(std::optional<QString> preferred);
+    // Never raises; nothing without a lease.
+    QCoro::Task<> releaseConsoleAllocation();
+
+    bool isConnected() const { return m_active.has_value(); }
+    const std::optional<TunnelConfig>& activeConfig() const { return m_active; }
+    LocalNameServer* nameServer() const { return m_nameServer.get(); }
+    const std::optional<PingTarget>& liveTarget() const { return m_liveTarget; }
+    TunnelBackend& backend() const { return *m_parts->backend; }
+
+    void setOnGatewayReading(ReadingSink sink) { m_onGatewayReading = std::move(sink); }
+    void setOnTargetReading(ReadingSink sink) { m_onTargetReading = std::move(sink); }
+
+private:
+    struct Attempt;
+    QCoro::Task<Established> raiseTunnel(std::shared_ptr<Attempt> attempt);
+    static QCoro::Task<> undoAttempt(std::shared_ptr<const ConnectionParts> parts, std::shared_ptr<Attempt> attempt);
+    void goLive(std::shared_ptr<Attempt> attempt);
+    QCoro::Task<> afterLive(std::shared_ptr<Attempt> attempt);
+    QCoro::Task<ConnectionLog*> log();
+    void startNameServer(Attempt& attempt);
+    void stopNameServer();
+    void closeLivePinger();
+    QCoro::Task<> dropAfterRefusedRenewal(QString message);
+    void startStatusPoll(const TunnelConfig& config);
+    void onRenewalRefused(const ApiError& error);
+
+    std::shared_ptr<const ConnectionParts> m_parts;
+    ConnectionTiming m_timing;
+    Revoked m_onRevoked;
+    ConnectionLog* m_log = nullptr;
+    std::optional<TunnelConfig> m_active;
+    quint64 m_generation = 0; // changes whenever the live tunnel does
+    std::unique_ptr<LocalNameServer> m_nameServer;
+    std::optional<PingTarget> m_liveTarget;
+    std::shared_ptr<UdpPinger> m_livePinger;
+    LeaseRenewal m_renewal;
+    StatusPoll m_statusPoll;
+    PingTargetCache m_targets;
+    ReadingSink m_onGatewayReading;
+    ReadingSink m_onTargetReading;
+};
+
+}

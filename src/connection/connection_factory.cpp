@@ -1,0 +1,75 @@
+#include "connection/connection_factory.h"
+
+#include "api/tunnel_api.h"
+#include "api/tunnel_keys.h"
+#include "latency/live_target_probe.h"
+#include "latency/ping_probe.h"
+#include "routing/route_manager.h"
+#include "tunnel/connection_log.h"
+#include "tunnel/engine_probe.h"
+
+namespace velmora {
+
+namespace {
+QCoro::Task<> describeOn(std::shared_ptr<RouteManager> routes, ConnectionLog* log, QString host)
+{
+    if (log)
+        co_await routes->describeEndpointRoute(*log, host);
+}
+}
+
+ConnectionParts makeConnectionParts(std::shared_ptr<TunnelBackend> backend, ConnectionSetup setup)
+{
+    const CommandRunner runner = setup.runner;
+    auto engine = std::make_shared<EngineService>(runner, setup.engine);
+    auto probe = std::make_shared<EngineProbe>(setup.engineLibraryPath);
+    auto routes = std::make_shared<RouteManager>(runner);
+
+    ConnectionParts parts;
+    parts.backend = std::move(backend);
+    parts.makeKeys = [] { return generateKeyPair(); };
+    parts.openLog = [] { return openConnectionLog(); };
+
+    parts.bringUp = [engine](QString configText, QString localAddress) {
+        return engine->bringUp(std::move(configText), std::move(localAddress));
+    };
+    parts.takeDown = [engine] { return engine->takeDown(); };
+    parts.probeAvailable = [probe] { return probe->isAvailable(); };
+    parts.probeMeasure = [probe](QString configText, QString target, std::chrono::milliseconds limit) {
+        return probe->measure(std::move(configText), std::move(target), limit);
+    };
+
+    parts.pinEndpoint = [routes](QString host) { return routes->pinEndpointRoute(std::move(host)); };
+    parts.unpinEndpoint = [routes] { return routes->unpinEndpointRoute(); };
+    parts.describeEndpoint = [routes](ConnectionLog* log, QString host) { return describeOn(routes, log, std::move(host)); };
+
+    parts.startNameServer = [routes, options = setup.nameServer, channel = setup.channel](
+                                const TunnelLease& lease, bool alwaysStart, NameServerCallbacks callbacks,
+                                UapiClient::ProblemSink onChannelProblem) {
+        auto uapi = std::make_unique<UapiClient>(
+            lease.serverPublicKey, lease.endpoint, std::move(onChannelProblem),
+            [routes](QString prefix) { return routes->addTunnelRoute(std::move(prefix)); }, channel);
+        return LocalNameServer::start(alwaysStart, lease.domains, std::move(callbacks), std::move(uapi), lease.dns,
+                                      options);
+    };
+    parts.programs = runner;
+
+    parts.pingGateway = [runner](QString host, QString source) {
+        return pingHost(runner, std::move(host), std::move(source), 1);
+    };
+    parts.probeTarget = [runner](PingTarget target, QString tunnelAddress, std::shared_ptr<UdpPinger> udp) {
+        return liveTargetProbe(runner, std::move(target), std::move(tunnelAddress), std::move(udp));
+    };
+    return parts;
+}
+
+std::unique_ptr<ConnectionController> makeConnectionController(QString token, QString baseUrl,
+                                                               ConnectionController::Revoked onRevoked,
+                                                               ConnectionSetup setup, ConnectionTiming timing)
+{
+    auto backend = std::make_shared<TunnelApi>(std::move(token), std::move(baseUrl));
+    return std::make_unique<ConnectionController>(makeConnectionParts(std::move(backend), std::move(setup)), timing,
+                                                  std::move(onRevoked));
+}
+
+}

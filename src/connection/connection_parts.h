@@ -1,0 +1,74 @@
+#pragma once
+#include "api/records/console_allocation.h"
+#include "api/records/ping_target.h"
+#include "api/records/tunnel_key_pair.h"
+#include "api/records/tunnel_lease.h"
+#include "api/tunnel_backend.h"
+#include "routing/endpoint_pin.h"
+#include "routing/lease_domain_resolver.h"
+#include "routing/local_name_server.h"
+#include "tunnel/command_runner.h"
+#include "tunnel/uapi_client.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+class ConnectionLog;
+class UdpPinger;
+
+// Everything a connection works with besides its own state: the backend, the engine, the
+// routes, the name server, the probes and the log. The real set is made by
+// makeConnectionParts; tests hand in stand-ins for the parts they look at.
+struct ConnectionParts
+{
+    using ConsoleAllocator = std::function<QCoro::Task<ConsoleAllocation>(std::optional<QString> preferred)>;
+    // Starts the local name server for the lease with a control channel client of its own;
+    // none when it does not start.
+    using NameServerStart = std::function<std::unique_ptr<LocalNameServer>(
+        const TunnelLease& lease, bool alwaysStart, NameServerCallbacks callbacks, UapiClient::ProblemSink onChannelProblem)>;
+
+    std::shared_ptr<TunnelBackend> backend;
+    std::function<QCoro::Task<TunnelKeyPair>()> makeKeys;
+    std::function<QCoro::Task<ConnectionLog*>()> openLog;
+
+    // The engine service.
+    std::function<QCoro::Task<>(QString configText, QString localAddress)> bringUp;
+    std::function<QCoro::Task<>()> takeDown;
+    // The engine's probe of a route without an interface.
+    std::function<QCoro::Task<bool>()> probeAvailable;
+    std::function<QCoro::Task<std::optional<int>>(QString configText, QString target, std::chrono::milliseconds limit)>
+        probeMeasure;
+
+    // The endpoint pin and its diagnosis.
+    std::function<QCoro::Task<std::optional<EndpointPin>>(QString host)> pinEndpoint;
+    std::function<QCoro::Task<>()> unpinEndpoint;
+    std::function<QCoro::Task<>(ConnectionLog* log, QString host)> describeEndpoint;
+
+    // Names: the game's names looked up at connect time, the local name server, and the
+    // programs that set the tunnel's DNS and empty the system's name cache.
+    HostLookup lookup;
+    NameServerStart startNameServer;
+    CommandRunner programs = CommandRunner::system();
+
+    // One gateway ping from the tunnel address, and one probe of the game's target through
+    // the tunnel (UDP targets on the kept prober).
+    std::function<QCoro::Task<std::optional<int>>(QString host, QString source)> pingGateway;
+    std::function<QCoro::Task<std::optional<int>>(PingTarget target, QString tunnelAddress, std::shared_ptr<UdpPinger> udp)>
+        probeTarget;
+
+    // Direct console sharing: whether it runs, and how it is moved onto a new connection.
+    std::function<bool()> consoleShared;
+    std::function<void(ConsoleAllocator allocate, QPointer<LocalNameServer> server)> reattachDirect;
+
+    // The wall clock of the ping-target cache.
+    std::function<QDateTime()> now;
+};
+
+}
