@@ -229,9 +229,13 @@ QCoro::Task<ConnectionController::Established> ConnectionController::raiseTunnel
     const bool trial = attempt->trial;
 
     // 6. The game's exact names, looked up on this computer.
+    // Callables are passed as named values: GCC 12 may destroy a temporary made inside a
+    // co_await expression twice.
+    const ConnectionLogSink sink = sinkFor(log);
+    const HostLookup lookup = parts->lookup;
     QStringList resolved;
     if (!trial)
-        resolved = co_await resolveLeaseDomains(lease.domains, sinkFor(log), parts->lookup);
+        resolved = co_await resolveLeaseDomains(lease.domains, sink, lookup);
 
     // 7. The tunnel's own packets keep their usual path.
     const QString host = endpointHost(lease.endpoint);
@@ -244,8 +248,9 @@ QCoro::Task<ConnectionController::Established> ConnectionController::raiseTunnel
     // 8. The local name server and the game's first ping target.
     if (!trial) {
         startNameServer(*attempt);
-        const auto targets = co_await awaitUnlessCancelled<QList<PingTarget>>(nullptr, m_targets.targets(attempt->gameId),
-                                                                              timing.targetListWait);
+        const std::shared_ptr<CancelToken> noToken;
+        QCoro::Task<QList<PingTarget>> fetching = m_targets.targets(attempt->gameId);
+        const auto targets = co_await awaitUnlessCancelled(noToken, std::move(fetching), timing.targetListWait);
         if (targets && !targets->isEmpty())
             attempt->target = targets->constFirst();
     }
@@ -353,8 +358,11 @@ QCoro::Task<> ConnectionController::afterLive(std::shared_ptr<Attempt> attempt)
     if (!server || routesEverything(config.lease)) {
         co_await dns.flushDnsCache();
     } else {
-        co_await attachTunnelAddress(server, config.localAddress(), dns, sinkFor(attempt->log),
-                                     [self, server] { return self && server && self->m_nameServer.get() == server.data(); });
+        const ConnectionLogSink sink = sinkFor(attempt->log);
+        const std::function<bool()> stillCurrent = [self, server] {
+            return self && server && self->m_nameServer.get() == server.data();
+        };
+        co_await attachTunnelAddress(server, config.localAddress(), dns, sink, stillCurrent);
     }
     if (!self || self->m_generation != generation)
         co_return;

@@ -62,10 +62,11 @@ QCoro::Task<> StatusPoll::cycle(std::shared_ptr<Run> run, GatewayPing pingGatewa
         link.onGatewayReading(PingReading(timing.gatewayPings, replies));
 
     if (const std::optional<PingTarget> target = run->target(); target && link.probeTarget) {
-        const auto moved = [run, target] { return !run->up() || run->target() != target; };
+        // Named, not temporaries: GCC 12 may destroy a lambda made inside a co_await twice.
+        const std::function<bool()> moved = [run, target] { return !run->up() || run->target() != target; };
         const TargetProbe probe = link.probeTarget;
-        const PingReading reading = co_await pacedSeries([probe, target] { return probe(*target); },
-                                                         timing.targetSteps, moved, timing.targetInterval);
+        const ProbeOnce once = [probe, target] { return probe(*target); };
+        const PingReading reading = co_await pacedSeries(once, timing.targetSteps, moved, timing.targetInterval);
         if (!moved() && link.onTargetReading)
             link.onTargetReading(reading);
     }

@@ -1,0 +1,277 @@
+// The connection controller against stand-ins for the backend, the engine, the routes and the
+// probes: what it leaves behind when an attempt fails, what the configuration and the system
+// DNS get, how the gateway wait and the route trials behave, and the lease renewal.
+#include "connection/cancel_token.h"
+#include "connection/connection_controller.h"
+#include "connection/tunnel_error.h"
+#include "routing/local_name_server.h"
+#include "support/connection_rig.h"
+#include "support/coro_test.h"
+
+#include <QTest>
+#include <QTimer>
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kGame = QStringLiteral("skyreach-arena");
+
+QString dnsLine(const QString& config)
+{
+    for (const QString& line : config.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("DNS")))
+            return line.section(QLatin1Char('='), 1).trimmed();
+    return {};
+}
+
+int callsWith(const FakeRunner& runner, const QString& program, const QString& argument)
+{
+    int count = 0;
+    for (const CommandRequest& call : runner.callsTo(program))
+        count += call.arguments.contains(argument) ? 1 : 0;
+    return count;
+}
+
+}
+
+class ConnectionControllerTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cancellingWhileTheLeaseIsRequestedReleasesIt()
+    {
+        ConnectionRig rig;
+        rig.backend->leaseDelay = 150ms;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        auto cancel = CancelToken::make();
+        QTimer::singleShot(30ms, cancel.get(), [cancel] { cancel->cancel(); });
+
+        const auto error = runTaskExpectingThrow<TunnelError>(controller.connect(cancel, kGame, "de-fra", std::nullopt));
+        QVERIFY(error);
+        QCOMPARE(error->kind, TunnelFailure::setup);
+        QCOMPARE(error->message, QStringLiteral("اتصال لغو شد."));
+        QCOMPARE(rig.backend->granted.size(), 1);
+        QCOMPARE(rig.backend->released, rig.backend->granted);
+        QVERIFY(rig.configTexts.isEmpty());
+        QVERIFY(!rig.pinned);
+        QVERIFY(!controller.isConnected());
+        QVERIFY(rig.logLines().contains(QStringLiteral("پیش از بالا آمدن رابط رها شد")));
+    }
+
+    void dnsOfTheTunnel_data()
+    {
+        QTest::addColumn<QStringList>("allowedIps");
+        QTest::addColumn<QStringList>("domains");
+        QTest::addColumn<bool>("serverRuns");
+        QTest::addColumn<QString>("configDns");
+        QTest::addColumn<int>("tunnelDnsSet");
+        QTest::addColumn<QString>("logLine");
+
+        const QStringList names{"*.skyreach-arena.example"};
+        QTest::newRow("routes everything") << QStringList{"198.51.100.0/28", " 0.0.0.0/0"} << names << true
+                                           << "9.9.9.9" << 0 << QString();
+        QTest::newRow("game names") << QStringList{"198.51.100.0/28"} << names << true << "127.0.0.1" << 1
+                                    << QStringLiteral("نامسرور محلی روی 127.0.0.2 هم — DNS تونل همانجاست");
+        QTest::newRow("no names") << QStringList{"198.51.100.0/28"} << QStringList() << false << "9.9.9.9" << 0
+                                  << QString();
+    }
+
+    void dnsOfTheTunnel()
+    {
+        QFETCH(QStringList, allowedIps);
+        QFETCH(QStringList, domains);
+        QFETCH(bool, serverRuns);
+        QFETCH(QString, configDns);
+        QFETCH(int, tunnelDnsSet);
+        QFETCH(QString, logLine);
+
+        ConnectionRig rig;
+        rig.nameServerAllowed = true;
+        rig.programs.on("netsh", "dnsservers", CommandResult{0, {}});
+        rig.programs.on("ipconfig", "flushdns", CommandResult{0, {}});
+        rig.backend->shapeLease = [&](TunnelLease& lease) {
+            lease.allowedIps = allowedIps;
+            lease.domains = domains;
+            lease.address = QStringLiteral("127.0.0.2/8"); // a listener on the tunnel address can bind here
+        };
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+
+        QCOMPARE(controller.nameServer() != nullptr, serverRuns);
+        QCOMPARE(dnsLine(rig.configTexts.constLast()), configDns);
+        QCOMPARE(callsWith(rig.programs, "netsh", "address=127.0.0.2"), tunnelDnsSet);
+        QCOMPARE(callsWith(rig.programs, "ipconfig", "/flushdns"), 1);
+        if (!logLine.isEmpty())
+            QVERIFY2(rig.logLines().contains(logLine), qPrintable(rig.logLines().join('\n')));
+        runVoidTask(controller.disconnect());
+    }
+
+    void gatewayAnsweringAtTheFourthAttempt()
+    {
+        ConnectionRig rig;
+        rig.gatewayAnswersFrom = 4;
+        rig.gatewayMs = 37;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        const auto config = runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt));
+        QVERIFY(config);
+        QVERIFY(controller.isConnected());
+        const QStringList lines = rig.logLines();
+        QVERIFY2(lines.contains(QStringLiteral("دروازه جواب داد در تلاش 4 — 37 ms")), qPrintable(lines.join('\n')));
+        QCOMPARE(lines.indexOf(QStringLiteral("برقرار شد")), lines.indexOf(QStringLiteral("دروازه جواب داد در تلاش 4 — 37 ms")) + 1);
+        runVoidTask(controller.disconnect());
+        QCOMPARE(rig.backend->released, rig.backend->granted);
+    }
+
+    void silentGatewayLeavesNothingBehind_data()
+    {
+        QTest::addColumn<std::optional<QString>>("relay");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("direct") << std::optional<QString>() << QStringLiteral("به سرور مقصد نشد وصل شد. یک سرور واسط انتخاب کن.");
+        QTest::newRow("through a relay") << std::optional<QString>("ir-thr") << QStringLiteral("از راه سرور واسط هم به مقصد نرسیدیم.");
+    }
+
+    void silentGatewayLeavesNothingBehind()
+    {
+        QFETCH(std::optional<QString>, relay);
+        QFETCH(QString, message);
+        ConnectionRig rig;
+        rig.gatewayAnswersFrom = 0;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        QElapsedTimer timer;
+        timer.start();
+        const auto error = runTaskExpectingThrow<TunnelError>(controller.connect(CancelToken::make(), kGame, "de-fra", relay));
+        QVERIFY(error);
+        QVERIFY(timer.elapsed() >= ConnectionRig::quickTiming().gatewayLimit.count());
+        QCOMPARE(error->kind, TunnelFailure::setup);
+        QCOMPARE(error->message, message);
+        QCOMPARE(rig.configTexts.size(), 1);
+        QVERIFY(!rig.engineUp);
+        QVERIFY(!rig.pinned);
+        QCOMPARE(rig.unpins, 1);
+        QCOMPARE(rig.backend->released, rig.backend->granted);
+        QVERIFY(!controller.isConnected());
+        const QStringList lines = rig.logLines();
+        QVERIFY(lines.contains(QStringLiteral("شکست: تونل بالا آمد ولی ترافیکی رد نکرد")));
+        QVERIFY(lines.contains(QStringLiteral("دروازه بعد از %1 تلاش جواب نداد").arg(rig.gatewayPings)));
+    }
+
+    void routeTrialWithTunnelWhileConnectedTouchesNothing()
+    {
+        ConnectionRig rig;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        const int leases = rig.backend->leaseRequests.size();
+        const int takeDowns = rig.takeDowns;
+
+        const auto tried = runTask(controller.tryRouteWithTunnel(CancelToken::make(), kGame, "tr-ist", std::nullopt));
+        QVERIFY(tried);
+        QCOMPARE(*tried, std::optional<int>());
+        QCOMPARE(rig.backend->leaseRequests.size(), leases);
+        QCOMPARE(rig.takeDowns, takeDowns);
+        QVERIFY(rig.engineUp);
+        QVERIFY(controller.isConnected());
+        QVERIFY(rig.backend->released.isEmpty());
+        runVoidTask(controller.disconnect());
+    }
+
+    void tenRoutesSixAtATimeWithOneNodesLeasesInTurn()
+    {
+        ConnectionRig rig;
+        rig.backend->leaseDelay = 20ms;
+        rig.probeDelay = 60ms;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        QList<ProbeRoute> routes;
+        for (const QString& node : {"de-fra", "tr-ist"}) {
+            routes.append(ProbeRoute{node, std::nullopt});
+            for (const QString& relay : {"ir-thr", "ir-mhd", "ir-isf", "ir-tbz"})
+                routes.append(ProbeRoute{node, relay});
+        }
+        QCOMPARE(routes.size(), 10);
+
+        QList<int> started;
+        QHash<int, std::optional<int>> results;
+        int running = 0;
+        int mostRunning = 0;
+        QVERIFY(runVoidTask(controller.tryRoutesWithProbe(
+            CancelToken::make(), kGame, routes,
+            [&](int i) {
+                started.append(i);
+                mostRunning = std::max(mostRunning, ++running);
+            },
+            [&](int i, std::optional<int> ms) {
+                --running;
+                results.insert(i, ms);
+            })));
+
+        QCOMPARE(mostRunning, 6);
+        QVERIFY(rig.mostProbesAtOnce <= 6);
+        // Five routes of each node were tried side by side, yet their leases went one by one.
+        QCOMPARE(rig.backend->mostInFlightForOneNode, 1);
+        QCOMPARE(started.size(), 10);
+        QCOMPARE(QSet<int>(started.cbegin(), started.cend()).size(), 10);
+        QCOMPARE(results.size(), 10);
+        for (const auto& ms : results)
+            QCOMPARE(ms, std::optional<int>(40));
+        QCOMPARE(rig.backend->granted.size(), 10);
+        QCOMPARE(QSet<QString>(rig.backend->released.cbegin(), rig.backend->released.cend()),
+                 QSet<QString>(rig.backend->granted.cbegin(), rig.backend->granted.cend()));
+        // One connection id for the whole trial.
+        QSet<QString> ids;
+        for (const LeaseRequest& request : rig.backend->leaseRequests)
+            ids.insert(request.connectionId);
+        QCOMPARE(ids.size(), 1);
+        const QStringList lines = rig.logLines();
+        QVERIFY(lines.contains(QStringLiteral("=== امتحانِ همزمانِ 10 راه برای skyreach-arena ===")));
+        QVERIFY(lines.contains(QStringLiteral("tr-ist از راه ir-tbz — 40 ms")));
+        QCOMPARE(lines.constLast(), QStringLiteral("امتحانِ همزمان تمام شد"));
+    }
+
+    void refusedRenewalDropsTheTunnelWithoutRelease()
+    {
+        ConnectionRig rig;
+        rig.backend->shapeLease = [](TunnelLease& lease) { lease.renewAfterSeconds = 30; }; // 30 ms here
+        rig.backend->renewals.append(ApiError(QStringLiteral("session_revoked"), QStringLiteral("نشست تو باطل شده است."), 401));
+        QStringList revoked;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming(),
+                                        [&](const QString& message) { revoked.append(message); });
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+
+        QVERIFY(waitUntil([&] { return !revoked.isEmpty(); }, 2s));
+        QCOMPARE(revoked, QStringList{QStringLiteral("نشست تو باطل شده است.")});
+        QVERIFY(!controller.isConnected());
+        QVERIFY(!rig.engineUp);
+        QVERIFY(rig.backend->released.isEmpty());
+        QVERIFY(rig.pinned); // left to the logout's disconnect
+        QCOMPARE(rig.backend->renewed.size(), 1);
+        QTest::qWait(100); // no more renewals once refused
+        QCOMPARE(rig.backend->renewed.size(), 1);
+    }
+
+    void unreachableRenewalsKeepTheConnection()
+    {
+        ConnectionRig rig;
+        rig.backend->shapeLease = [](TunnelLease& lease) { lease.renewAfterSeconds = 30; };
+        const ApiError unreachable(QStringLiteral("network_unreachable"), QStringLiteral("به سرور وصل نشدیم. اینترنتت را بررسی کن."));
+        rig.backend->renewals = {unreachable, unreachable, unreachable};
+        bool revoked = false;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming(),
+                                        [&](const QString&) { revoked = true; });
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+
+        QVERIFY(waitUntil([&] { return rig.backend->renewed.size() >= 4; }, 2s));
+        QVERIFY(controller.isConnected());
+        QVERIFY(rig.engineUp);
+        QVERIFY(!revoked);
+        QVERIFY(rig.backend->released.isEmpty());
+        const QString leaseId = controller.activeConfig()->lease.id;
+        QCOMPARE(QSet<QString>(rig.backend->renewed.cbegin(), rig.backend->renewed.cend()), QSet<QString>{leaseId});
+        runVoidTask(controller.disconnect());
+        QCOMPARE(rig.backend->released, QStringList{leaseId});
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectionControllerTest)
+#include "connection_controller_test.moc"
