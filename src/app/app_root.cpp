@@ -12,6 +12,7 @@
 #include "app/settings_store.h"
 #include "app/task_group.h"
 #include "app/token_vault.h"
+#include "connection/connection_factory.h"
 #include "platform/os_version.h"
 #include "ui/login_model.h"
 
@@ -33,6 +34,14 @@ QCoro::Task<> endThenDispose(std::unique_ptr<SessionReporter> reporter)
     co_await reporter->endPlaySession();
     reporter->dispose();
 }
+
+// Keeps a connection until its teardown, the lease's release included, has gone out; only
+// then is its backend client closed (closing it first would lose the release).
+QCoro::Task<> disconnectThenDispose(std::unique_ptr<ConnectionController> connection)
+{
+    co_await connection->disconnect(true);
+    connection->dispose();
+}
 }
 
 AppRoot::AppRoot(SettingsStore& store, TokenVault& vault, StartupValues values, QObject* parent)
@@ -48,6 +57,9 @@ AppRoot::AppRoot(SettingsStore& store, TokenVault& vault, StartupValues values, 
     , m_exitNode(std::move(values.exitNode))
     , m_viaNode(std::move(values.viaNode))
     , m_fingerprint(std::move(values.fingerprint))
+    , m_connectionFactory([](QString token, QString baseUrl, ConnectionController::Revoked onRevoked) {
+        return makeConnectionController(std::move(token), std::move(baseUrl), std::move(onRevoked));
+    })
 {
     AccountApi* api = m_accountApi.get();
     m_requestCode = [api](QString phone) { return api->requestCode(std::move(phone)); };
@@ -164,6 +176,10 @@ void AppRoot::buildServices(const QString& token)
                                                             revoked);
     m_services.reporter->registerDevice(QSysInfo::machineHostName(), platform::osVersionText());
 
+    if (m_services.connection)
+        disconnectThenDispose(std::move(m_services.connection));
+    m_services.connection = m_connectionFactory(token, m_baseUrl, revoked);
+
     if (m_services.games)
         m_services.games->close();
     m_services.games = std::make_unique<GamesApi>(token, m_baseUrl, m_store);
@@ -218,6 +234,9 @@ void AppRoot::closeServices()
     if (m_services.reporter)
         m_services.reporter->dispose();
     m_services.reporter.reset();
+    if (m_services.connection)
+        m_services.connection->dispose();
+    m_services.connection.reset();
     if (m_services.support)
         m_services.support->close();
     m_services.support.reset();
@@ -234,6 +253,9 @@ void AppRoot::logout(bool tellServer)
     // 1. The open play session ends (not awaited); the reporter goes once that is sent.
     if (m_services.reporter)
         endThenDispose(std::move(m_services.reporter));
+    // 2. The tunnel goes down (not awaited); the connection goes once its lease is released.
+    if (m_services.connection)
+        disconnectThenDispose(std::move(m_services.connection));
     // 3. The support and content clients close; the games client stays until the next login.
     if (m_services.support)
         m_services.support->close();
@@ -273,6 +295,13 @@ QCoro::Task<Profile> AppRoot::refreshProfile()
         Q_EMIT profileChanged();
     }
     co_return profile;
+}
+
+QCoro::Task<> AppRoot::disconnectForExit()
+{
+    const QPointer<ConnectionController> connection = m_services.connection.get();
+    if (connection)
+        co_await connection->disconnect(false);
 }
 
 QCoro::Task<> AppRoot::endPlaySession()

@@ -2,6 +2,7 @@
 #include "api/records/profile.h"
 #include "app/login_services.h"
 #include "app/startup_values.h"
+#include "connection/connection_controller.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -62,6 +63,13 @@ public:
     // The session token, for a client a page keeps for itself; none without a session.
     const std::optional<QString>& token() const { return m_token; }
     LoginServices& services() { return m_services; }
+    // The connection of the login; none without a token.
+    ConnectionController* connection() const { return m_services.connection.get(); }
+
+    // Makes the connection of a login; the real one unless a test hands in another.
+    using ConnectionFactory = std::function<std::unique_ptr<ConnectionController>(
+        QString token, QString baseUrl, ConnectionController::Revoked onRevoked)>;
+    void setConnectionFactory(ConnectionFactory factory) { m_connectionFactory = std::move(factory); }
     AccountApi& accountApi() { return *m_accountApi; }
 
     // Once the interface is up: with a restored token, builds the per-login objects and
@@ -75,6 +83,8 @@ public:
     QCoro::Task<> refreshGames();
     // The close's last step: ends the open play session.
     QCoro::Task<> endPlaySession();
+    // The close's disconnect: the tunnel goes down, the lease is released without waiting.
+    QCoro::Task<> disconnectForExit();
 
     // Hands a login screen its backend calls, the fingerprint and the revoked message (once).
     void configureLogin(LoginModel& login);
@@ -119,6 +129,7 @@ private:
     QString m_revokedMessage;
     std::function<QCoro::Task<OtpChallenge>(QString)> m_requestCode;
     std::function<QCoro::Task<LoginResult>(QString, QString, QString)> m_verifyCode;
+    ConnectionFactory m_connectionFactory;
 };
 
 }

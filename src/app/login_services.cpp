@@ -4,6 +4,7 @@
 #include "api/games_api.h"
 #include "api/support_api.h"
 #include "app/session_reporter.h"
+#include "connection/connection_controller.h"
 
 namespace velmora {
 

@@ -6,6 +6,7 @@ class SessionReporter;
 class GamesApi;
 class SupportApi;
 class ContentApi;
+class ConnectionController;
 
 // The objects that exist exactly while a session token is held; the root builds them for a
 // token and closes them at logout, at revocation and when they are rebuilt.
@@ -17,6 +18,7 @@ struct LoginServices
     LoginServices& operator=(LoginServices&&) noexcept;
 
     std::unique_ptr<SessionReporter> reporter;
+    std::unique_ptr<ConnectionController> connection;
     std::unique_ptr<GamesApi> games;
     std::unique_ptr<SupportApi> support;
     std::unique_ptr<ContentApi> content;

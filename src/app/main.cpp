@@ -70,6 +70,7 @@ int main(int argc, char* argv[])
     AppRoot root(store, vault, std::move(values));
     AppRoot::setInstance(&root);
     ExitCleanup cleanup;
+    cleanup.addParallel([&root] { return root.disconnectForExit(); });
     cleanup.addFinal([&root] { return root.endPlaySession(); });
 
     QQmlApplicationEngine engine;

@@ -36,8 +36,17 @@ TunnelLease FakeTunnelBackend::sampleLease(const QString& id)
     return TunnelLease::fromJson(json);
 }
 
+namespace {
+ApiError closedClient()
+{
+    return ApiError(QStringLiteral("network_unreachable"), QStringLiteral("به سرور وصل نشدیم. اینترنتت را بررسی کن."));
+}
+}
+
 QCoro::Task<TunnelLease> FakeTunnelBackend::requestLease(LeaseRequest request)
 {
+    if (closed)
+        throw closedClient();
     leaseRequests.append(request);
     const QString node = request.nodeId;
     mostInFlightForOneNode = std::max(mostInFlightForOneNode, ++inFlight[node]);
@@ -53,6 +62,8 @@ QCoro::Task<TunnelLease> FakeTunnelBackend::requestLease(LeaseRequest request)
 
 QCoro::Task<QDateTime> FakeTunnelBackend::renewLease(QString leaseId)
 {
+    if (closed)
+        throw closedClient();
     renewed.append(leaseId);
     if (!renewals.isEmpty()) {
         const std::optional<ApiError> answer = renewals.takeFirst();
@@ -64,8 +75,11 @@ QCoro::Task<QDateTime> FakeTunnelBackend::renewLease(QString leaseId)
 
 QCoro::Task<> FakeTunnelBackend::releaseLease(QString leaseId)
 {
+    if (closed)
+        throw closedClient();
+    if (releaseDelay.count() > 0)
+        co_await QCoro::sleepFor(releaseDelay);
     released.append(leaseId);
-    co_return;
 }
 
 QCoro::Task<QList<PingTarget>> FakeTunnelBackend::fetchPingTargets(QString)
@@ -179,8 +193,9 @@ QCoro::Task<> ConnectionRig::bringUp(QString text, QString)
 QCoro::Task<> ConnectionRig::takeDown()
 {
     ++takeDowns;
+    if (takeDownDelay.count() > 0)
+        co_await QCoro::sleepFor(takeDownDelay);
     engineUp = false;
-    co_return;
 }
 
 QCoro::Task<std::optional<int>> ConnectionRig::pingGateway()

@@ -21,7 +21,8 @@
 
 namespace velmora::test {
 
-// A backend that grants a lease for every request (from `leaseFor`), after `leaseDelay`.
+// A backend that grants a lease for every request, after `leaseDelay`. Once closed, every
+// call fails as the real client's do.
 class FakeTunnelBackend : public TunnelBackend
 {
 public:
@@ -41,6 +42,7 @@ public:
     // Each lease is shaped by this before it is handed out.
     std::function<void(TunnelLease&)> shapeLease;
     std::chrono::milliseconds leaseDelay{0};
+    std::chrono::milliseconds releaseDelay{0};
     // Renewal answers in order; when they run out, renewals succeed.
     QList<std::optional<ApiError>> renewals;
     QList<PingTarget> targets;
@@ -75,6 +77,7 @@ public:
     QStringList configTexts; // every configuration brought up
     int takeDowns = 0;
     bool engineUp = false;
+    std::chrono::milliseconds takeDownDelay{0};
 
     // The gateway answers with `gatewayMs` from attempt `gatewayAnswersFrom` on (never when 0).
     int gatewayAnswersFrom = 1;
