@@ -6,9 +6,14 @@
 namespace velmora::test {
 
 FakeDnsUpstream::FakeDnsUpstream(Answer answer)
+    : FakeDnsUpstream(std::move(answer), QHostAddress::LocalHost, 0)
+{
+}
+
+FakeDnsUpstream::FakeDnsUpstream(Answer answer, const QHostAddress& address, quint16 port)
     : m_answer(std::move(answer))
 {
-    m_socket.bind(QHostAddress::LocalHost, 0);
+    m_socket.bind(address, port);
     connect(&m_socket, &QUdpSocket::readyRead, this, &FakeDnsUpstream::readPending);
 }
 

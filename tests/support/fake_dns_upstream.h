@@ -19,6 +19,10 @@ public:
     using Answer = std::function<std::optional<QByteArray>(const QByteArray& query)>;
 
     explicit FakeDnsUpstream(Answer answer = {});
+    // Listening on the given address and port (a lease's name server, port 53, as root).
+    FakeDnsUpstream(Answer answer, const QHostAddress& address, quint16 port);
+
+    bool isListening() const { return m_socket.state() == QAbstractSocket::BoundState; }
 
     quint16 port() const { return m_socket.localPort(); }
     const QList<QByteArray>& queries() const { return m_queries; }

@@ -1,0 +1,176 @@
+// One connection end to end, as root in a network namespace of the test's own: the
+// development backend leases the tunnel, the development engine brings it up, the local
+// name server opens the game's names in it, the status poll measures it, and a disconnect
+// leaves nothing behind. A blocked exit node fails the attempt the same clean way.
+#include "api/tunnel_api.h"
+#include "connection/cancel_token.h"
+#include "connection/connection_factory.h"
+#include "connection/tunnel_error.h"
+#include "platform/linux/linux_service_control.h"
+#include "routing/dns_message.h"
+#include "routing/local_name_server.h"
+#include "routing/upstream_relay.h"
+#include "support/coro_test.h"
+#include "support/dev_server_fixture.h"
+#include "support/dns_test_messages.h"
+#include "support/fake_dns_upstream.h"
+#include "support/network_namespace.h"
+#include "support/temp_data_dir.h"
+#include "tunnel/connection_log.h"
+#include "tunnel/tunnel_config_writer.h"
+#include "tunnel/uapi_client.h"
+
+#include <QFile>
+#include <QNetworkInterface>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+using namespace velmora;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kGame = QStringLiteral("skyreach-arena");
+const QString kExitNode = QStringLiteral("de-fra");
+constexpr int kNodeDelayMs = 48; // the seed's de-fra, with 4 ms of jitter either way
+constexpr int kNodeJitterMs = 4;
+const QString kGameServer = QStringLiteral("34.1.2.3"); // what the lease's name server says the game's host is
+
+qint64 hostPid(const QString& runFolder)
+{
+    QFile file(platform::LinuxServiceControl(runFolder).pidFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+bool port53Free()
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 53);
+}
+
+bool hasLine(const QString& text, const QString& line)
+{
+    for (const QString& each : text.split(QLatin1Char('\n')))
+        if (each.endsWith(QStringLiteral(" s  ") + line))
+            return true;
+    return false;
+}
+
+}
+
+class ConnectionControllerE2eTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("VELMORA_RUN_DIR", m_run.path().toUtf8());
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.error()));
+        m_token = m_backend.login(QStringLiteral("9121234567"));
+        QVERIFY(!m_token.isEmpty());
+        // The lease's name server (the seed's 127.0.0.53) knows the game's hosts.
+        m_upstream = std::make_unique<test::FakeDnsUpstream>(
+            [](const QByteArray& query) -> std::optional<QByteArray> {
+                return test::dnsAnswer(query, {test::aRecord(kGameServer)});
+            },
+            QHostAddress(QStringLiteral("127.0.0.53")), 53);
+        QVERIFY(m_upstream->isListening());
+
+        ConnectionSetup setup;
+        setup.engine.executablePath = qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src/velmora";
+        setup.engine.engineDirectory = qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src";
+        ConnectionTiming timing;
+        timing.gatewayLimit = 4s; // 20 s in the product; the blocked node needs no longer here
+        m_controller = makeConnectionController(m_token, m_backend.baseUrl(), {}, setup, timing);
+        m_controller->setOnGatewayReading([this](const PingReading& r) { m_gatewayReadings.append(r); });
+        m_controller->setOnTargetReading([this](const PingReading& r) { m_targetReadings.append(r); });
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_controller)
+            test::runVoidTask(m_controller->disconnect(), 20s);
+    }
+
+    void connectsMeasuresAndLeavesNothingBehind()
+    {
+        const auto config = test::runTask(m_controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s);
+        QVERIFY(config);
+        QVERIFY(m_controller->isConnected());
+        QCOMPARE(activeLeases(), 1);
+        QVERIFY(QNetworkInterface::interfaceFromName("velmora").isValid());
+
+        // The name server answers on 127.0.0.1:53, and a game name's address is in the
+        // tunnel's AllowedIPs by the time its answer arrives.
+        QCOMPARE(test::runTask(LocalNameServer::selfTest(QStringLiteral("127.0.0.1"))), std::optional<bool>(true));
+        const auto answer = test::runTask(relayToUpstream(dns::buildQuery(0x4242, "lobby.skyreach-arena.example"),
+                                                          QHostAddress(QStringLiteral("127.0.0.1")), 53, 3s), 6s);
+        QVERIFY(answer && *answer);
+        QCOMPARE(dns::readAnswerAddresses(**answer), QStringList{kGameServer});
+        UapiClient channel(config->lease.serverPublicKey, config->lease.endpoint, [](const QString&) {},
+                           [](QString) -> QCoro::Task<TunnelRouteOutcome> { co_return TunnelRouteOutcome{true, {}}; });
+        const auto listing = test::runTask(channel.exchange("get=1\n\n"));
+        QVERIFY(listing && listing->reply);
+        QVERIFY2(listing->reply->contains("allowed_ip=" + kGameServer + "/32\n"), qPrintable(*listing->reply));
+
+        // The gateway answered with the node's delay, and the status poll reports readings.
+        const QString log = ConnectionLog::instance().readTail().value_or(QString());
+        QVERIFY2(hasLine(log, QStringLiteral("برقرار شد")), qPrintable(log));
+        QVERIFY(test::waitUntil([&] { return !m_gatewayReadings.isEmpty() && !m_targetReadings.isEmpty(); }, 10s));
+        const PingReading gateway = m_gatewayReadings.constFirst();
+        qInfo("gateway reading: %s", qPrintable(gateway.text()));
+        qInfo("target reading: %s", qPrintable(m_targetReadings.constFirst().text()));
+        QCOMPARE(gateway.attempts(), 3);
+        QVERIFY(!gateway.samples().isEmpty());
+        for (int ms : gateway.samples())
+            QVERIFY2(ms >= kNodeDelayMs - kNodeJitterMs && ms < kNodeDelayMs + 150, qPrintable(gateway.text()));
+        QCOMPARE(m_targetReadings.constFirst().attempts(), 4);
+        QVERIFY(!m_targetReadings.constFirst().samples().isEmpty());
+
+        QVERIFY(test::runVoidTask(m_controller->disconnect(), 20s));
+        expectNothingLeft();
+    }
+
+    void blockedNodeFailsAndLeavesNothingBehind()
+    {
+        QJsonObject blocked;
+        blocked.insert("blocked", true);
+        QCOMPARE(m_backend.post(QStringLiteral("/__dev/nodes/") + kExitNode, blocked).status, 200);
+
+        const auto error = test::runTaskExpectingThrow<TunnelError>(
+            m_controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 40s);
+        QVERIFY(error);
+        QCOMPARE(error->kind, TunnelFailure::setup);
+        QCOMPARE(error->message, QStringLiteral("به سرور مقصد نشد وصل شد. یک سرور واسط انتخاب کن."));
+        QVERIFY(!m_controller->isConnected());
+        expectNothingLeft();
+    }
+
+private:
+    int activeLeases()
+    {
+        return m_backend.get(QStringLiteral("/__dev/state")).json.value("activeLeases").toInt(-1);
+    }
+
+    void expectNothingLeft()
+    {
+        QVERIFY(!QNetworkInterface::interfaceFromName("velmora").isValid());
+        QVERIFY(!QFile::exists(TunnelConfigWriter::path("velmora")));
+        QCOMPARE(hostPid(m_run.path()), 0);
+        QVERIFY(test::waitUntil([&] { return activeLeases() == 0; }, 5s));
+        QVERIFY(test::waitUntil(port53Free, 2s)); // the name server has stopped
+    }
+
+    test::TempDataDir m_data;
+    QTemporaryDir m_run;
+    test::DevServerFixture m_backend;
+    QString m_token;
+    std::unique_ptr<test::FakeDnsUpstream> m_upstream;
+    std::unique_ptr<ConnectionController> m_controller;
+    QList<PingReading> m_gatewayReadings;
+    QList<PingReading> m_targetReadings;
+};
+
+VELMORA_E2E_MAIN(ConnectionControllerE2eTest)
+#include "connection_controller_e2e_test.moc"
