@@ -1,0 +1,178 @@
+// Connect benchmark: the time from `connect` to connected against the development backend and
+// the development engine, median of 10, split into the lease request, the engine's bring-up
+// and the wait for the gateway's first answer. Needs root: it runs in a network namespace of
+// its own (TUN interface, port 53). Prints "name: value unit" lines.
+//   BENCH_CONNECTS     number of connects (10)
+//   BENCH_NODE_DELAY_MS the exit node's echo delay (0: only the client's own time is counted)
+#include "api/tunnel_api.h"
+#include "connection/cancel_token.h"
+#include "connection/connection_controller.h"
+#include "connection/connection_factory.h"
+#include "support/dev_server_fixture.h"
+#include "support/dns_test_messages.h"
+#include "support/fake_dns_upstream.h"
+#include "support/network_namespace.h"
+#include "timed_backend.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace velmora;
+
+namespace {
+
+// What one connect spent where.
+struct Phases
+{
+    QElapsedTimer clock;
+    double bringUpStart = 0;
+    double bringUpEnd = 0;
+    double firstAnswer = -1;
+
+    double now() const { return double(clock.nsecsElapsed()) / 1e6; }
+};
+
+QCoro::Task<> timeBringUp(QCoro::Task<> running, std::shared_ptr<Phases> phases)
+{
+    co_await std::move(running);
+    phases->bringUpEnd = phases->now();
+}
+
+QCoro::Task<std::optional<int>> timeGateway(QCoro::Task<std::optional<int>> running, std::shared_ptr<Phases> phases)
+{
+    const std::optional<int> ms = co_await std::move(running);
+    if (ms && phases->firstAnswer < 0)
+        phases->firstAnswer = phases->now();
+    co_return ms;
+}
+
+template <typename T>
+std::optional<T> wait(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    bool done = false;
+    auto runner = [&](QCoro::Task<T> inner) -> QCoro::Task<> {
+        try {
+            result.emplace(co_await std::move(inner));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "failed: %s\n", e.what());
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner(std::move(task));
+    if (!done)
+        loop.exec();
+    return result;
+}
+
+bool waitVoid(QCoro::Task<> task)
+{
+    auto wrapped = [](QCoro::Task<> inner) -> QCoro::Task<bool> {
+        co_await std::move(inner);
+        co_return true;
+    };
+    return wait(wrapped(std::move(task))).value_or(false);
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+void line(const char* name, double value, const char* unit)
+{
+    std::printf("%s: %.1f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (::geteuid() != 0) {
+        std::puts("skipped: the connect benchmark needs root for its network namespace");
+        return 0;
+    }
+    test::NetworkNamespace space;
+    if (!space.entered())
+        return 1;
+    QCoreApplication app(argc, argv);
+    const int connects = qEnvironmentVariableIntValue("BENCH_CONNECTS") > 0 ? qEnvironmentVariableIntValue("BENCH_CONNECTS") : 10;
+    const int nodeDelay = qEnvironmentVariableIsSet("BENCH_NODE_DELAY_MS") ? qEnvironmentVariableIntValue("BENCH_NODE_DELAY_MS") : 0;
+
+    QTemporaryDir data;
+    QTemporaryDir run;
+    qputenv("VELMORA_DATA_DIR", data.path().toUtf8());
+    qputenv("VELMORA_RUN_DIR", run.path().toUtf8());
+
+    test::DevServerFixture backend;
+    if (!backend.start()) {
+        std::fprintf(stderr, "backend: %s\n", qPrintable(backend.error()));
+        return 1;
+    }
+    const QString token = backend.login(QStringLiteral("9121234567"));
+    QJsonObject node;
+    node.insert("delayMs", nodeDelay);
+    node.insert("jitterMs", 0);
+    backend.post(QStringLiteral("/__dev/nodes/de-fra"), node);
+    // The lease's name server (127.0.0.53 in the seed).
+    test::FakeDnsUpstream upstream(
+        [](const QByteArray& query) -> std::optional<QByteArray> { return test::dnsAnswer(query, {test::aRecord("34.1.2.3")}); },
+        QHostAddress(QStringLiteral("127.0.0.53")), 53);
+
+    ConnectionSetup setup;
+    setup.engine.executablePath = QStringLiteral(VELMORA_EXECUTABLE);
+    setup.engine.engineDirectory = QStringLiteral(VELMORA_ENGINE_DIR);
+    auto timed = std::make_shared<bench::TimedBackend>(std::make_shared<TunnelApi>(token, backend.baseUrl()));
+    ConnectionParts parts = makeConnectionParts(timed, setup);
+    auto phases = std::make_shared<Phases>();
+    const auto bringUp = parts.bringUp;
+    parts.bringUp = [bringUp, phases](QString text, QString address) {
+        phases->bringUpStart = phases->now();
+        return timeBringUp(bringUp(std::move(text), std::move(address)), phases);
+    };
+    const auto pingGateway = parts.pingGateway;
+    parts.pingGateway = [pingGateway, phases](QString host, QString source) {
+        return timeGateway(pingGateway(std::move(host), std::move(source)), phases);
+    };
+    ConnectionController controller(std::move(parts));
+
+    QList<double> totals, leases, bringUps, gateways, others;
+    for (int i = 0; i < connects; ++i) {
+        phases->clock.start();
+        phases->firstAnswer = -1;
+        const auto config = wait(controller.connect(CancelToken::make(), QStringLiteral("skyreach-arena"),
+                                                    QStringLiteral("de-fra"), std::nullopt));
+        const double total = phases->now();
+        if (!config || phases->firstAnswer < 0) {
+            std::fprintf(stderr, "connect %d failed\n", i + 1);
+            return 1;
+        }
+        totals.append(total);
+        leases.append(timed->lastLeaseMs);
+        bringUps.append(phases->bringUpEnd - phases->bringUpStart);
+        gateways.append(phases->firstAnswer - phases->bringUpEnd);
+        others.append(total - leases.constLast() - bringUps.constLast() - gateways.constLast());
+        waitVoid(controller.disconnect());
+    }
+
+    std::printf("connects: %d runs\nnode_delay: %d ms\n", connects, nodeDelay);
+    line("connect_median", median(totals), "ms");
+    line("connect_lease_median", median(leases), "ms");
+    line("connect_bring_up_median", median(bringUps), "ms");
+    line("connect_first_gateway_answer_median", median(gateways), "ms");
+    // Key pair, names, pin, name server, ping targets, log and the steps after the answer.
+    line("connect_other_median", median(others), "ms");
+    line("connect_max", *std::max_element(totals.cbegin(), totals.cend()), "ms");
+    controller.dispose();
+    return 0;
+}
