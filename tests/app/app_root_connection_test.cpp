@@ -47,6 +47,14 @@ struct Fixture
         root->start();
     }
 
+    ~Fixture()
+    {
+        // The root's catalogue fetch, ended by its closing client, still falls back to the
+        // store's cache; the store must outlive it.
+        root.reset();
+        QTest::qWait(100);
+    }
+
     bool connect()
     {
         return test::runTask(root->connection()->connect(CancelToken::make(), "skyreach-arena", "de-fra", std::nullopt))
