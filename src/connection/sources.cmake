@@ -2,11 +2,16 @@ target_sources(velmora_core PRIVATE
   connection/bring_up_and_verify.h connection/bring_up_and_verify.cpp
   connection/cancel_token.h connection/cancel_token.cpp
   connection/connection_controller.h connection/connection_controller.cpp
+  connection/connection_attempt.h
+  connection/connection_controller_establish.cpp
+  connection/connection_controller_trials.cpp
   connection/connection_factory.h connection/connection_factory.cpp
   connection/connection_logging.h connection/connection_logging.cpp
   connection/connection_parts.h
+  connection/connection_steps.h connection/connection_steps.cpp
   connection/connection_timing.h
   connection/lease_renewal.h connection/lease_renewal.cpp
+  connection/name_server_launch.h connection/name_server_launch.cpp
   connection/node_lease_queue.h connection/node_lease_queue.cpp
   connection/ping_target_cache.h connection/ping_target_cache.cpp
   connection/probe_route.h

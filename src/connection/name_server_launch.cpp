@@ -1,0 +1,48 @@
+#include "connection/name_server_launch.h"
+
+#include "app/log_line.h"
+#include "connection/connection_logging.h"
+#include "routing/local_name_server.h"
+#include "routing/name_server_steps.h"
+#include "routing/tunnel_dns.h"
+#include "routing/tunnel_route_set.h"
+#include "tunnel/connection_log.h"
+
+#include <QPointer>
+
+namespace velmora {
+
+namespace {
+void write(ConnectionLog* log, const QString& text)
+{
+    if (log)
+        log->line(text);
+}
+}
+
+std::unique_ptr<LocalNameServer> launchNameServer(const ConnectionParts& parts, const TunnelLease& lease,
+                                                  ConnectionLog* log)
+{
+    if (!parts.startNameServer)
+        return nullptr;
+    const bool everything = routesEverything(lease);
+    const bool console = parts.consoleShared && parts.consoleShared();
+    if (everything)
+        logLine(lcConnection(), QStringLiteral("مسیر همهچیز باز است؛ نامسرور محلی فقط برای کنسول."));
+
+    auto handle = std::make_shared<QPointer<LocalNameServer>>();
+    NameServerCallbacks callbacks;
+    callbacks.onStatus = [log](const QString& text) { write(log, QStringLiteral("نامسرور محلی — ") + text); };
+    callbacks.onGiveUp = [handle, dns = lease.dns, programs = parts.programs, log] {
+        abandonLocalNameServer(*handle, dns, TunnelDns(programs), [log](const QString& text) { write(log, text); });
+    };
+    auto server = parts.startNameServer(lease, everything || console, std::move(callbacks),
+                                        [log](const QString& text) { write(log, QStringLiteral("مسیر زنده — ") + text); });
+    if (server) {
+        *handle = server.get();
+        write(log, QStringLiteral("نامسرور محلی روی ") + server->listenerAddresses().join(QStringLiteral("، ")));
+    }
+    return server;
+}
+
+}
