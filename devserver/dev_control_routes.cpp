@@ -7,6 +7,7 @@
 #include "lease_book.h"
 #include "node_network.h"
 #include "request_log.h"
+#include "request_tally.h"
 #include "session_tokens.h"
 #include "support_desk.h"
 
@@ -47,6 +48,12 @@ void DevControlRoutes::install(Router& router)
                [this](const ApiRequest& r, const RouteParams&) { return addFault(r); });
     router.add(QStringLiteral("DELETE"), QStringLiteral("/__dev/faults"),
                [this](const ApiRequest&, const RouteParams&) { return clearFaults(); });
+    router.add(QStringLiteral("GET"), QStringLiteral("/__dev/requests"),
+               [this](const ApiRequest&, const RouteParams&) { return ApiResponse::json(ok(QStringLiteral("counts"), m_tally.toJson())); });
+    router.add(QStringLiteral("DELETE"), QStringLiteral("/__dev/requests"), [this](const ApiRequest&, const RouteParams&) {
+        m_tally.clear();
+        return ApiResponse::json(ok(QStringLiteral("counts"), QJsonObject()));
+    });
     router.add(QStringLiteral("POST"), QStringLiteral("/__dev/support/{}/reply"),
                [this](const ApiRequest& r, const RouteParams& p) { return supportReply(r, p[0]); });
     router.add(QStringLiteral("POST"), QStringLiteral("/__dev/support/{}/status"),

@@ -7,17 +7,20 @@ class AccountStore;
 class FaultInjector;
 class LeaseBook;
 class NodeNetwork;
+class RequestTally;
 class SessionTokens;
 class SupportDesk;
 
 // The control surface under /__dev/, installed only with --dev-control. Tests use it to play
 // the parts of the world the client cannot: support revoking a session, a node slowing down,
-// losing packets or going dark, an endpoint failing or answering late, support answering.
+// losing packets or going dark, an endpoint failing or answering late, support answering;
+// and they read how often the client called each endpoint.
 class DevControlRoutes {
 public:
     DevControlRoutes(SessionTokens& tokens, AccountStore& accounts, NodeNetwork& nodes, FaultInjector& faults,
-                     SupportDesk& desk, LeaseBook& leases)
-        : m_tokens(tokens), m_accounts(accounts), m_nodes(nodes), m_faults(faults), m_desk(desk), m_leases(leases) {}
+                     RequestTally& tally, SupportDesk& desk, LeaseBook& leases)
+        : m_tokens(tokens), m_accounts(accounts), m_nodes(nodes), m_faults(faults), m_tally(tally), m_desk(desk),
+          m_leases(leases) {}
 
     void install(Router& router);
 
@@ -36,6 +39,7 @@ private:
     AccountStore& m_accounts;
     NodeNetwork& m_nodes;
     FaultInjector& m_faults;
+    RequestTally& m_tally;
     SupportDesk& m_desk;
     LeaseBook& m_leases;
 };

@@ -15,6 +15,7 @@
 #include "play_session_routes.h"
 #include "play_session_store.h"
 #include "request_log.h"
+#include "request_tally.h"
 #include "router.h"
 #include "seed_reader.h"
 #include "session_tokens.h"
@@ -106,6 +107,7 @@ void DevServer::build(const SeedReader& seed)
     m_targets->start(*m_catalogue);
 
     m_faults = std::make_unique<FaultInjector>();
+    m_tally = std::make_unique<RequestTally>();
     m_router = std::make_unique<Router>();
     m_authRoutes = std::make_unique<AuthRoutes>(*m_accounts, *m_codes, *m_tokens, *m_plays, m_options.revealCodes);
     m_authRoutes->install(*m_router);
@@ -118,7 +120,8 @@ void DevServer::build(const SeedReader& seed)
     m_tunnelRoutes = std::make_unique<TunnelRoutes>(*m_leases, *m_nodes, *m_catalogue, *m_accounts, *m_tokens, m_clock);
     m_tunnelRoutes->install(*m_router);
     if (m_options.devControl) {
-        m_controlRoutes = std::make_unique<DevControlRoutes>(*m_tokens, *m_accounts, *m_nodes, *m_faults, *m_desk, *m_leases);
+        m_controlRoutes = std::make_unique<DevControlRoutes>(*m_tokens, *m_accounts, *m_nodes, *m_faults, *m_tally,
+                                                             *m_desk, *m_leases);
         m_controlRoutes->install(*m_router);
     }
 }
@@ -131,7 +134,8 @@ bool DevServer::start(QString* error)
         *error = QString::fromStdString(e.what());
         return false;
     }
-    m_frontend = new HttpFrontend(*m_router, m_options.devControl ? m_faults.get() : nullptr, this);
+    m_frontend = new HttpFrontend(*m_router, m_options.devControl ? m_faults.get() : nullptr,
+                                  m_options.devControl ? m_tally.get() : nullptr, this);
     m_port = m_frontend->start(m_options.host, m_options.port);
     if (m_port == 0) {
         *error = QStringLiteral("cannot listen on %1:%2").arg(m_options.host.toString()).arg(m_options.port);

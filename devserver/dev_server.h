@@ -20,6 +20,7 @@ class NodeNetwork;
 class OtpBook;
 class PlaySessionRoutes;
 class PlaySessionStore;
+class RequestTally;
 class Router;
 class SessionTokens;
 class SupportDesk;
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<MediaStore> m_media;
     std::unique_ptr<LeaseBook> m_leases;
     std::unique_ptr<FaultInjector> m_faults;
+    std::unique_ptr<RequestTally> m_tally;
     std::unique_ptr<Router> m_router;
     std::unique_ptr<AuthRoutes> m_authRoutes;
     std::unique_ptr<PlaySessionRoutes> m_playRoutes;

@@ -5,6 +5,7 @@
 #include "fault_injector.h"
 #include "guarded_tcp_server.h"
 #include "request_log.h"
+#include "request_tally.h"
 
 #include <QElapsedTimer>
 #include <QHttpServerRequest>
@@ -65,8 +66,8 @@ void write(Delivery& delivery, const ApiResponse& response)
 
 }
 
-HttpFrontend::HttpFrontend(const Router& router, FaultInjector* faults, QObject* parent)
-    : QAbstractHttpServer(parent), m_router(router), m_faults(faults)
+HttpFrontend::HttpFrontend(const Router& router, FaultInjector* faults, RequestTally* tally, QObject* parent)
+    : QAbstractHttpServer(parent), m_router(router), m_faults(faults), m_tally(tally)
 {
 }
 
@@ -134,6 +135,8 @@ bool HttpFrontend::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
     const ApiRequest apiRequest = toApiRequest(request);
     delivery->method = apiRequest.method;
     delivery->path = apiRequest.path;
+    if (m_tally)
+        m_tally->count(apiRequest);
 
     int delayMs = 0;
     Reply reply = answer(apiRequest, &delayMs);

@@ -18,6 +18,8 @@ private slots:
         QTest::newRow("nodes") << QByteArray("POST") << "/__dev/nodes/de-fra";
         QTest::newRow("faults") << QByteArray("POST") << "/__dev/faults";
         QTest::newRow("clear faults") << QByteArray("DELETE") << "/__dev/faults";
+        QTest::newRow("request counts") << QByteArray("GET") << "/__dev/requests";
+        QTest::newRow("clear request counts") << QByteArray("DELETE") << "/__dev/requests";
         QTest::newRow("support reply") << QByteArray("POST") << "/__dev/support/t-1/reply";
     }
     void controlPathsAreUnknownWithoutTheFlag()

@@ -160,6 +160,25 @@ private slots:
         QCOMPARE(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     }
 
+    void requestsAreCountedPerMethodAndPathUntilCleared()
+    {
+        QCOMPARE(server->send("DELETE", QStringLiteral("/__dev/requests")).status, 200);
+        server->get(QStringLiteral("/api/app/me"), token);
+        server->get(QStringLiteral("/api/app/me"), token);
+        server->post(QStringLiteral("/api/app/auth/logout"), {}, token);
+        server->get(QStringLiteral("/api/app/no-such-path"), token);
+        server->get(QStringLiteral("/__dev/state"));
+
+        const QJsonObject counts = server->get(QStringLiteral("/__dev/requests")).json.value(QStringLiteral("counts")).toObject();
+        QCOMPARE(counts.value(QStringLiteral("GET /api/app/me")).toInt(), 2);
+        QCOMPARE(counts.value(QStringLiteral("POST /api/app/auth/logout")).toInt(), 1);
+        QCOMPARE(counts.value(QStringLiteral("GET /api/app/no-such-path")).toInt(), 1);
+        QCOMPARE(counts.size(), 3); // the control surface counts none of its own
+
+        QCOMPARE(server->send("DELETE", QStringLiteral("/__dev/requests")).status, 200);
+        QVERIFY(server->get(QStringLiteral("/__dev/requests")).json.value(QStringLiteral("counts")).toObject().isEmpty());
+    }
+
     void controlSurfaceCannotFailItself()
     {
         server->post(QStringLiteral("/__dev/faults"), {{QStringLiteral("path"), QStringLiteral("/*")},
