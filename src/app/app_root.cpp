@@ -173,7 +173,7 @@ void AppRoot::buildServices(const QString& token)
     if (m_services.reporter)
         m_services.reporter->dispose();
     m_services.reporter = std::make_unique<SessionReporter>(std::make_unique<SessionsApi>(token, m_baseUrl), m_store,
-                                                            revoked);
+                                                            revoked, m_heartbeatPeriod);
     m_services.reporter->registerDevice(QSysInfo::machineHostName(), platform::osVersionText());
 
     if (m_services.connection)

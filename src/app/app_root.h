@@ -9,6 +9,7 @@
 #include <functional>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 #include <optional>
 
 class QQmlEngine;
@@ -72,6 +73,9 @@ public:
     void setConnectionFactory(ConnectionFactory factory) { m_connectionFactory = std::move(factory); }
     AccountApi& accountApi() { return *m_accountApi; }
 
+    // The play-session heartbeat period of the reporters built from now on (a minute).
+    void setHeartbeatPeriod(std::chrono::milliseconds period) { m_heartbeatPeriod = period; }
+
     // Once the interface is up: with a restored token, builds the per-login objects and
     // reads the profile in the background.
     void start();
@@ -127,6 +131,7 @@ private:
     std::optional<QString> m_viaNode;
     QString m_fingerprint;
     QString m_revokedMessage;
+    std::chrono::milliseconds m_heartbeatPeriod = std::chrono::seconds(60);
     std::function<QCoro::Task<OtpChallenge>(QString)> m_requestCode;
     std::function<QCoro::Task<LoginResult>(QString, QString, QString)> m_verifyCode;
     ConnectionFactory m_connectionFactory;

@@ -87,6 +87,19 @@ HttpResult DevServerFixture::post(const QString& path, const QJsonObject& body, 
     return send("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact), token);
 }
 
+int DevServerFixture::requestCount(const QString& methodAndPath)
+{
+    const HttpResult counts = get(QStringLiteral("/__dev/requests"));
+    if (counts.status != 200)
+        return -1;
+    return counts.json.value(QStringLiteral("counts")).toObject().value(methodAndPath).toInt(0);
+}
+
+void DevServerFixture::clearRequestCounts()
+{
+    send("DELETE", QStringLiteral("/__dev/requests"));
+}
+
 QString DevServerFixture::login(const QString& phone, const QString& fingerprint)
 {
     const HttpResult code = post(QStringLiteral("/api/app/auth/request-code"), {{QStringLiteral("phone"), phone}});

@@ -57,6 +57,11 @@ public:
     HttpResult get(const QString& path, const QString& token = {}, int timeoutMs = 10000);
     HttpResult post(const QString& path, const QJsonObject& body = {}, const QString& token = {});
 
+    // How many requests reached "METHOD /path" since the start or the last clear (control
+    // surface); -1 when the count cannot be read.
+    int requestCount(const QString& methodAndPath);
+    void clearRequestCounts();
+
     // Requests a code and verifies it; returns the token, empty on failure.
     QString login(const QString& phone, const QString& fingerprint = QStringLiteral("test-fp"));
 
