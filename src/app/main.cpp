@@ -7,18 +7,16 @@
 #include "app/startup_hooks.h"
 #include "app/startup_values.h"
 #include "app/token_vault.h"
+#include "app/toolkit_settings.h"
 #include "app/window_activity.h"
 #include "app/window_event_bridge.h"
 #include "app/window_options.h"
 #include "platform/data_protection.h"
 #include "tunnel/command_runner.h"
 #include "tunnel/engine_service.h"
-#include "ui/app_fonts.h"
 
 #include <QGuiApplication>
-#include <QLocale>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -37,12 +35,7 @@ int main(int argc, char* argv[])
     // 1. The toolkit.
     QQuickWindow::setDefaultAlphaBuffer(true); // the window background is transparent
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Velmora"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    loadApplicationFonts();
+    applyToolkitSettings();
 
     // The backend every client talks to. A refused URL stops start-up with the reason;
     // the client never falls back to an unsafe form.

@@ -25,7 +25,8 @@ Q_SIGNALS:
     void posted(const QString& text, int durationMs);
 
 private:
-    using QObject::QObject;
+    // Not default-constructible from outside, so QML takes instance() through create().
+    explicit Notices(QObject* parent = nullptr) : QObject(parent) {}
 };
 
 }

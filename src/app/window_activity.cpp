@@ -7,7 +7,7 @@ namespace velmora {
 
 WindowActivity& WindowActivity::instance()
 {
-    static WindowActivity* activity = new WindowActivity; // lives until the process ends
+    static WindowActivity* activity = new WindowActivity(nullptr); // lives until the process ends
     return *activity;
 }
 

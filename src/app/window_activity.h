@@ -36,7 +36,8 @@ public:
     // Rule of the value over the three inputs.
     static bool compute(bool shown, bool focused, int holds) { return shown && (focused || holds > 0); }
 
-    explicit WindowActivity(QObject* parent = nullptr) : QObject(parent) {}
+    // No default: QML must take the process-wide instance through create(), never make its own.
+    explicit WindowActivity(QObject* parent) : QObject(parent) {}
 
 Q_SIGNALS:
     void changed(bool active);

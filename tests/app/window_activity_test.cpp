@@ -1,5 +1,7 @@
 #include "app/window_activity.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,7 +35,7 @@ private Q_SLOTS:
 
     void notifiesOnlyOnChange()
     {
-        WindowActivity activity;
+        WindowActivity activity(nullptr);
         QSignalSpy spy(&activity, &WindowActivity::changed);
         activity.onWindowEvent(E::focus);          // already true
         QCOMPARE(spy.count(), 0);
@@ -51,7 +53,7 @@ private Q_SLOTS:
 
     void lowerAtZeroStaysZeroAndLifecycleFeeds()
     {
-        WindowActivity activity;
+        WindowActivity activity(nullptr);
         activity.lower();
         QCOMPARE(activity.holds(), 0);
         activity.onLifecycleState(Qt::ApplicationInactive);
@@ -60,6 +62,23 @@ private Q_SLOTS:
         QVERIFY(!activity.shown());
         activity.onLifecycleState(Qt::ApplicationActive);
         QVERIFY(activity.value());
+    }
+
+    // QML reads the one process-wide value, the one the window events feed.
+    void qmlSeesTheProcessWideValue()
+    {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQml\nimport Velmora\nQtObject { property bool active: WindowActivity.active }", QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        WindowActivity& activity = WindowActivity::instance();
+        activity.onWindowEvent(E::restore);
+        QVERIFY(object->property("active").toBool());
+        activity.onWindowEvent(E::minimize);
+        QVERIFY(!object->property("active").toBool());
+        activity.onWindowEvent(E::restore);
+        QVERIFY(object->property("active").toBool());
     }
 };
 

@@ -5,6 +5,8 @@ import Velmora
 // whether a phone number is held.
 Item {
     id: gate
+    // Height of the shell's bottom navigation while it is shown; floating notices keep above it.
+    readonly property real bottomBarHeight: AppRoot.loggedIn && shellLoader.item ? shellLoader.item.bottomNavHeight : 0
 
     Loader {
         id: loginLoader

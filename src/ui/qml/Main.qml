@@ -18,12 +18,13 @@ Window {
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
 
-        AppRootView { anchors.fill: parent }
+        AppRootView { id: gate; anchors.fill: parent }
+        // Low enough to clear the login card and the shell's pages, above the bottom navigation.
         SnackBar {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 80
+            anchors.bottomMargin: 24 + gate.bottomBarHeight
         }
     }
 }

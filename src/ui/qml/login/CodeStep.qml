@@ -26,6 +26,7 @@ Column {
         color: Theme.textSecondary
     }
     LinkButton {
+        anchors.left: parent.left // the start edge once mirrored
         text: "تغییر شماره"
         onClicked: step.model.changeNumber()
     }

@@ -17,6 +17,7 @@ PageBackdrop {
         shellState: shellModel
     }
     property alias catalogue: catalogue
+    readonly property real bottomNavHeight: bottomNav.height
     Component.onCompleted: catalogue.start()
 
     // Wide layout: rail at the start edge, a 44 px top bar over the page.
