@@ -29,7 +29,7 @@ namespace {
 QPointer<AppRoot> g_instance;
 
 // Keeps a reporter until its play session end has gone out, then lets it go.
-QCoro::Task<> endThenDispose(std::unique_ptr<SessionReporter> reporter)
+QCoro::Task<> endThenDispose(std::shared_ptr<SessionReporter> reporter)
 {
     co_await reporter->endPlaySession();
     reporter->dispose();
@@ -37,11 +37,14 @@ QCoro::Task<> endThenDispose(std::unique_ptr<SessionReporter> reporter)
 
 // Keeps a connection until its teardown, the lease's release included, has gone out; only
 // then is its backend client closed (closing it first would lose the release).
-QCoro::Task<> disconnectThenDispose(std::unique_ptr<ConnectionController> connection)
+QCoro::Task<> disconnectThenDispose(std::shared_ptr<ConnectionController> connection)
 {
     co_await connection->disconnect(true);
     connection->dispose();
 }
+
+// How long the server's logout waits for the play session's end and the lease's release.
+constexpr std::chrono::seconds kLogoutTeardownLimit{25};
 }
 
 AppRoot::AppRoot(SettingsStore& store, TokenVault& vault, StartupValues values, QObject* parent)
@@ -250,12 +253,19 @@ void AppRoot::closeServices()
 
 void AppRoot::logout(bool tellServer)
 {
+    std::vector<AsyncStep> teardown;
     // 1. The open play session ends (not awaited); the reporter goes once that is sent.
-    if (m_services.reporter)
-        endThenDispose(std::move(m_services.reporter));
+    if (m_services.reporter) {
+        std::shared_ptr<SessionReporter> reporter = std::move(m_services.reporter);
+        teardown.push_back([reporter] { return endThenDispose(reporter); });
+    }
     // 2. The tunnel goes down (not awaited); the connection goes once its lease is released.
-    if (m_services.connection)
-        disconnectThenDispose(std::move(m_services.connection));
+    if (m_services.connection) {
+        std::shared_ptr<ConnectionController> connection = std::move(m_services.connection);
+        teardown.push_back([connection] { return disconnectThenDispose(connection); });
+    }
+    // 4. The server hears of it only on the user's own logout.
+    finishLogout(std::move(teardown), tellServer ? m_token : std::nullopt);
     // 3. The support and content clients close; the games client stays until the next login.
     if (m_services.support)
         m_services.support->close();
@@ -263,9 +273,6 @@ void AppRoot::logout(bool tellServer)
     if (m_services.content)
         m_services.content->close();
     m_services.content.reset();
-    // 4. The server hears of it only on the user's own logout.
-    if (tellServer && m_token)
-        tellServerLogout(*m_token);
     // 5. Token, phone and profile cleared: the gate shows the login screens.
     m_token.reset();
     m_profile.reset();
@@ -275,10 +282,16 @@ void AppRoot::logout(bool tellServer)
     m_store.clearSession();
 }
 
-QCoro::Task<> AppRoot::tellServerLogout(QString token)
+QCoro::Task<> AppRoot::finishLogout(std::vector<AsyncStep> teardown, std::optional<QString> serverToken)
 {
+    QPointer<AppRoot> self(this);
+    // The end and the release carry the token the server's logout ends: sent after it, they
+    // would be refused, leaving the play session open and the lease held on the backend.
+    co_await runTogether(std::move(teardown), kLogoutTeardownLimit);
+    if (!serverToken || !self)
+        co_return;
     try {
-        co_await m_accountApi->logoutSession(token);
+        co_await m_accountApi->logoutSession(*serverToken);
     } catch (...) {
         // Ignored: the local logout is complete either way.
     }

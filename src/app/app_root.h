@@ -1,6 +1,7 @@
 #pragma once
 #include "api/records/profile.h"
 #include "app/login_services.h"
+#include "app/task_group.h"
 #include "app/startup_values.h"
 #include "connection/connection_controller.h"
 
@@ -115,7 +116,8 @@ private:
     void replaceGames(const QList<Game>& games);
     QCoro::Task<> fetchProfileAtStart(QString token);
     QCoro::Task<> fetchCatalogue();
-    QCoro::Task<> tellServerLogout(QString token);
+    // Waits for the teardown steps, then (with a token) tells the server; never throws.
+    QCoro::Task<> finishLogout(std::vector<AsyncStep> teardown, std::optional<QString> serverToken);
 
     SettingsStore& m_store;
     TokenVault& m_vault;

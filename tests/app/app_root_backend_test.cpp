@@ -26,16 +26,15 @@ QString sessionPath(const QString& id, const QString& what)
     return QStringLiteral("POST /api/app/sessions/") + id + QLatin1Char('/') + what;
 }
 
-// One start of the program over a session stored by an earlier run.
+// One start of the program over a session stored by an earlier run. The store outlives it,
+// as the program's does: late answers of its clients may still reach the store.
 struct ProgramStart
 {
-    SettingsStore store;
-    TokenVault vault;
+    SettingsStore& store;
     std::unique_ptr<AppRoot> root;
 
-    ProgramStart(const QString& settingsFile, const QString& backendUrl)
-        : store(settingsFile)
-        , vault(store, platform::createDataProtection())
+    ProgramStart(SettingsStore& store, TokenVault& vault, const QString& backendUrl)
+        : store(store)
     {
         StartupValues values = readStartupValues(store, vault);
         values.backendUrl = backendUrl;
@@ -54,7 +53,9 @@ class AppRootBackendTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<test::DevServerFixture> m_server;
-    std::unique_ptr<test::TempDataDir> m_dir;
+    test::TempDataDir m_dir;
+    SettingsStore m_store{m_dir.file("settings.json")};
+    TokenVault m_vault{m_store, platform::createDataProtection()};
     QString m_token;
 
     // The message the backend gives for this token now (what the login screen must show).
@@ -79,22 +80,19 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<test::DevServerFixture>();
         QVERIFY2(m_server->start(), qPrintable(m_server->error()));
-        m_dir = std::make_unique<test::TempDataDir>();
         m_token = m_server->login(kPhone);
         QVERIFY(!m_token.isEmpty());
-        SettingsStore store(m_dir->file("settings.json"));
-        TokenVault(store, platform::createDataProtection()).storeSession(kPhone, m_token);
+        m_vault.storeSession(kPhone, m_token);
         m_server->clearRequestCounts();
     }
     void cleanup()
     {
         m_server.reset();
-        m_dir.reset();
     }
 
     void revokedHeartbeatShowsTheMessageOnceWithoutTellingTheServer()
     {
-        ProgramStart program(m_dir->file("settings.json"), m_server->baseUrl());
+        ProgramStart program(m_store, m_vault, m_server->baseUrl());
         const std::optional<QString> playId = startPlaying(program);
         QVERIFY(playId);
         QVERIFY(test::waitUntil([&] { return m_server->requestCount(sessionPath(*playId, "heartbeat")) >= 1; }));
@@ -120,7 +118,7 @@ private Q_SLOTS:
 
     void unauthorizedHeartbeatKeepsTheSession()
     {
-        ProgramStart program(m_dir->file("settings.json"), m_server->baseUrl());
+        ProgramStart program(m_store, m_vault, m_server->baseUrl());
         const std::optional<QString> playId = startPlaying(program);
         QVERIFY(playId);
         const QJsonObject fault{{QStringLiteral("method"), QStringLiteral("POST")},
@@ -162,7 +160,7 @@ private Q_SLOTS:
         const QString expected = endsLogin ? backendMessage() : QString();
         m_server->clearRequestCounts();
 
-        ProgramStart program(m_dir->file("settings.json"), m_server->baseUrl());
+        ProgramStart program(m_store, m_vault, m_server->baseUrl());
         QVERIFY(program.root->loggedIn());
         program.root->start();
         QVERIFY(test::waitUntil([&] { return m_server->requestCount(QStringLiteral("GET /api/app/me")) == 1; }));
@@ -178,7 +176,7 @@ private Q_SLOTS:
 
     void logoutDuringAPlaySessionEndsItOnceAndTellsTheServer()
     {
-        ProgramStart program(m_dir->file("settings.json"), m_server->baseUrl());
+        ProgramStart program(m_store, m_vault, m_server->baseUrl());
         const std::optional<QString> playId = startPlaying(program);
         QVERIFY(playId);
 
@@ -193,7 +191,8 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestCount(sessionPath(*playId, "heartbeat")), heartbeats);
         QVERIFY(!program.sessionStored());
 
-        // The backend ended both the login and the play session.
+        // The backend ended both the login and the play session (the end went out first: after
+        // the server's logout it would have been refused).
         QCOMPARE(m_server->get(QStringLiteral("/api/app/me"), m_token).code(), QStringLiteral("unauthorized"));
         const QString again = m_server->login(kPhone);
         QCOMPARE(m_server->post(QStringLiteral("/api/app/sessions/") + *playId + QStringLiteral("/heartbeat"), {}, again).code(),
