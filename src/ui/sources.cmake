@@ -14,5 +14,18 @@ target_sources(velmora_core PRIVATE
   ui/link_opener.h ui/link_opener.cpp
   ui/phone_format.h ui/phone_format.cpp
   ui/version_text.h ui/version_text.cpp
+  ui/support/faq_list_model.h ui/support/faq_list_model.cpp
+  ui/support/help_page_model.h ui/support/help_page_model.cpp
+  ui/support/new_ticket_form.h ui/support/new_ticket_form.cpp
+  ui/support/support_failure.h ui/support/support_failure.cpp
+  ui/support/support_panel.h ui/support/support_panel.cpp
+  ui/support/support_sources.h ui/support/support_sources.cpp
+  ui/support/support_texts.h
+  ui/support/support_time_text.h ui/support/support_time_text.cpp
+  ui/support/support_views.h ui/support/support_views.cpp
+  ui/support/thread_composer.h ui/support/thread_composer.cpp
 )
+# The support screens' classes sit in a folder of their own; the QML type registration
+# includes headers by their bare names.
+target_include_directories(velmora_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
 include(ui/qml/sources.cmake)

@@ -12,6 +12,7 @@ qt_target_qml_sources(velmora_core
     ui/qml/common/PageBackdrop.qml
     ui/qml/common/PrimaryButton.qml
     ui/qml/common/SearchField.qml
+    ui/qml/common/SecondaryButton.qml
     ui/qml/common/SectionTitle.qml
     ui/qml/common/SnackBar.qml
     ui/qml/common/TextButton.qml
@@ -43,4 +44,20 @@ qt_target_qml_sources(velmora_core
     ui/qml/shell/ShellPages.qml
     ui/qml/shell/TabPage.qml
     ui/qml/shell/TopBar.qml
+    ui/qml/support/AreaInput.qml
+    ui/qml/support/BackHeader.qml
+    ui/qml/support/BubbleShape.qml
+    ui/qml/support/ComposerBox.qml
+    ui/qml/support/FaqTile.qml
+    ui/qml/support/FieldError.qml
+    ui/qml/support/HelpPage.qml
+    ui/qml/support/ImageViewer.qml
+    ui/qml/support/LineInput.qml
+    ui/qml/support/MessageBubble.qml
+    ui/qml/support/NewTicketFace.qml
+    ui/qml/support/StatusChip.qml
+    ui/qml/support/SupportPanelView.qml
+    ui/qml/support/ThreadFace.qml
+    ui/qml/support/TicketListFace.qml
+    ui/qml/support/TicketRow.qml
 )

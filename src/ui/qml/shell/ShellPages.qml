@@ -26,12 +26,13 @@ Item {
             Behavior on y { NumberAnimation { duration: 240; easing.type: Easing.OutCubic } }
             sourceComponent: pageLoader.modelData.key === "games" ? gamesPage
                            : pageLoader.modelData.key === "home" ? homePage
-                           : pageLoader.modelData.key === "settings" ? settingsPage : placeholderPage
+                           : pageLoader.modelData.key === "settings" ? settingsPage
+                           : pageLoader.modelData.key === "support" ? supportPage : placeholderPage
             Component {
                 id: placeholderPage
                 TabPage {
                     title: pageLoader.modelData.label
-                    maxWidth: pageLoader.modelData.key === "support" ? 900 : 1040
+                    maxWidth: 1040
                 }
             }
             Component {
@@ -48,6 +49,12 @@ Item {
             Component {
                 id: settingsPage
                 SettingsTab {
+                    compact: pages.shellState ? pages.shellState.compact : false
+                }
+            }
+            Component {
+                id: supportPage
+                HelpPage {
                     compact: pages.shellState ? pages.shellState.compact : false
                 }
             }

@@ -1,0 +1,50 @@
+import QtQuick
+import Velmora
+
+// The support chat: the conversation list, the new-conversation form or one conversation,
+// replacing each other in place.
+Item {
+    id: view
+    property bool active: true
+    property bool compact: false
+    readonly property SupportPanel panel: loader.item ? loader.item.panel : null
+    signal faceShown()
+
+    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+
+    // The panel exists only while the view is active, so its timer and long poll end with it.
+    Loader {
+        id: loader
+        width: parent.width
+        active: view.active
+        sourceComponent: Item {
+            id: body
+            property alias panel: model
+            implicitHeight: faces.item ? faces.item.implicitHeight : 0
+
+            SupportPanel {
+                id: model
+                Component.onCompleted: start()
+                onFaceChanged: view.faceShown()
+            }
+            Loader {
+                id: faces
+                width: parent.width
+                sourceComponent: model.face === SupportPanel.Thread ? threadFace
+                               : model.face === SupportPanel.Form ? formFace : listFace
+            }
+            Component {
+                id: listFace
+                TicketListFace { panel: model; compact: view.compact }
+            }
+            Component {
+                id: formFace
+                NewTicketFace { form: model.form; compact: view.compact; onBackRequested: model.closeForm() }
+            }
+            Component {
+                id: threadFace
+                ThreadFace { panel: model; compact: view.compact }
+            }
+        }
+    }
+}
