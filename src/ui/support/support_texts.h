@@ -45,7 +45,6 @@ class SupportTexts : public QObject
     Q_PROPERTY(QString minutesAgo READ minutesAgo CONSTANT)
     Q_PROPERTY(QString hoursAgo READ hoursAgo CONSTANT)
     Q_PROPERTY(QString daysAgo READ daysAgo CONSTANT)
-    Q_PROPERTY(QString logReadFailed READ logReadFailed CONSTANT)
     Q_PROPERTY(QString noLogYet READ noLogYet CONSTANT)
     Q_PROPERTY(QString logHeading READ logHeading CONSTANT)
 
@@ -92,7 +91,6 @@ public:
     static QString hoursAgo() { return QStringLiteral(" ساعت پیش"); }
     static QString daysAgo() { return QStringLiteral(" روز پیش"); }
     // The connection log in a reply
-    static QString logReadFailed() { return QStringLiteral("خواندن دفترچهی اتصال نشد: "); }
     static QString noLogYet() { return QStringLiteral("هنوز دفترچهی اتصالی ساخته نشده."); }
     static QString logHeading() { return QStringLiteral("دفترچهی اتصال:"); }
 };
