@@ -256,6 +256,28 @@ private Q_SLOTS:
         QVERIFY(countPixels(image, isDanger) > 100); // the subject's error line
     }
 
+    void emptyFormShowsItsHints()
+    {
+        const QImage image = render(true, false, QSize(1100, 900), QStringLiteral("support-form-empty"),
+                                    [](QObject* panel) { QMetaObject::invokeMethod(panel, "openForm"); });
+        QVERIFY(!image.isNull());
+        QCOMPARE(countPixels(image, isDanger), 0);
+    }
+
+    void searchOpensTheOneMatchingQuestion()
+    {
+        startRoot(false);
+        const QImage image = test::renderQml(pageQml(true), QSize(460, 800), QStringLiteral("support-search-one"), {}, 700,
+                                             [](QQuickItem* root) {
+                                                 QObject* page = root->findChild<QObject*>(QStringLiteral("page"));
+                                                 QObject* help = qvariant_cast<QObject*>(page->property("model"));
+                                                 // Through a search that found nothing, so the tile is made open.
+                                                 help->setProperty("query", QStringLiteral("zzz"));
+                                                 help->setProperty("query", QStringLiteral("تلگرام"));
+                                             });
+        QVERIFY(!image.isNull());
+    }
+
     void signedOut()
     {
         const QImage image = render(false, true, QSize(460, 1100), QStringLiteral("support-signed-out"));
