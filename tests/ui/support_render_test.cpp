@@ -278,6 +278,26 @@ private Q_SLOTS:
         QVERIFY(!image.isNull());
     }
 
+    void supportTabInTheShell()
+    {
+        startRoot(true);
+        const QByteArray shell = R"(
+import QtQuick
+import Velmora
+Item {
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+    MainShell { objectName: "shell"; anchors.fill: parent }
+})";
+        const QImage image = test::renderQml(shell, QSize(1180, 740), QStringLiteral("support-in-shell"), {}, 1200,
+                                             [](QQuickItem* root) {
+                                                 QObject* shellItem = root->findChild<QObject*>(QStringLiteral("shell"));
+                                                 QObject* state = qvariant_cast<QObject*>(shellItem->property("shellState"));
+                                                 state->setProperty("currentTab", 3);
+                                             });
+        QVERIFY(!image.isNull());
+    }
+
     void signedOut()
     {
         const QImage image = render(false, true, QSize(460, 1100), QStringLiteral("support-signed-out"));
