@@ -3,6 +3,7 @@ target_sources(velmora_core PRIVATE
   latency/live_target_probe.h latency/live_target_probe.cpp
   latency/paced_series.h latency/paced_series.cpp
   latency/ping_probe.h latency/ping_probe.cpp
+  latency/ping_quality.h latency/ping_quality.cpp
   latency/ping_reading.h latency/ping_reading.cpp
   latency/ping_summary.h latency/ping_summary.cpp
   latency/precise_sleep.h latency/precise_sleep.cpp
