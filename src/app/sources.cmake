@@ -17,6 +17,7 @@ target_sources(velmora_core PRIVATE
   app/token_vault.h app/token_vault.cpp
   app/toolkit_settings.h app/toolkit_settings.cpp
   app/window_activity.h app/window_activity.cpp
+  app/lingering_activity_hold.h app/lingering_activity_hold.cpp
   app/window_event_bridge.h app/window_event_bridge.cpp
   app/window_options.h app/window_options.cpp
 )

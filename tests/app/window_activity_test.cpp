@@ -1,3 +1,4 @@
+#include "app/lingering_activity_hold.h"
 #include "app/window_activity.h"
 
 #include <QQmlComponent>
@@ -62,6 +63,31 @@ private Q_SLOTS:
         QVERIFY(!activity.shown());
         activity.onLifecycleState(Qt::ApplicationActive);
         QVERIFY(activity.value());
+    }
+
+    // Busy bursts keep one hold; it goes a little after the last one ends, at once on release.
+    void lingeringHoldSpansBursts()
+    {
+        WindowActivity activity(nullptr);
+        {
+            LingeringActivityHold hold(activity, std::chrono::milliseconds(60));
+            hold.setBusy(true);
+            hold.setBusy(true);
+            QCOMPARE(activity.holds(), 1);
+            hold.setBusy(false);
+            QTest::qWait(20);
+            hold.setBusy(true);                    // back within the linger: still the one hold
+            QTest::qWait(80);
+            QCOMPARE(activity.holds(), 1);
+            hold.setBusy(false);
+            QTRY_COMPARE_WITH_TIMEOUT(activity.holds(), 0, 1000);
+            hold.setBusy(true);
+            hold.setBusy(false);
+            hold.releaseNow();
+            QCOMPARE(activity.holds(), 0);
+            hold.setBusy(true);
+        }
+        QCOMPARE(activity.holds(), 0);             // the destructor lets go too
     }
 
     // QML reads the one process-wide value, the one the window events feed.
