@@ -20,6 +20,7 @@ target_sources(velmora_core PRIVATE
   platform/linux/linux_service_control.h
   platform/os_version.h platform/linux/os_version_linux.cpp
   platform/package_info.h platform/linux/package_info_linux.cpp
+  platform/reduced_motion.h platform/linux/reduced_motion_linux.cpp
   platform/linux/run_folder.cpp
   platform/linux/run_folder.h
   platform/linux/readiness_set_linux.cpp

@@ -20,7 +20,8 @@ target_sources(velmora_core PRIVATE
   platform/windows/windows_service_control.h
   platform/os_version.h platform/windows/os_version_windows.cpp
   platform/package_info.h platform/windows/package_info_windows.cpp
+  platform/reduced_motion.h platform/windows/reduced_motion_windows.cpp
   platform/windows/readiness_set_windows.cpp
   platform/windows/udp_socket_windows.cpp
 )
-target_link_libraries(velmora_core PUBLIC crypt32 advapi32 ws2_32 version)
+target_link_libraries(velmora_core PUBLIC crypt32 advapi32 ws2_32 version user32)
