@@ -22,6 +22,8 @@ qt_target_qml_sources(velmora_core
     ui/qml/games/GameTile.qml
     ui/qml/games/GamesScreen.qml
     ui/qml/games/QualityMark.qml
+    ui/qml/home/ConnectOrb.qml
+    ui/qml/home/LatencyChartCard.qml
     ui/qml/home/SelectedGameCard.qml
     ui/qml/login/CodeBoxRow.qml
     ui/qml/login/CodeStep.qml
