@@ -1,4 +1,13 @@
 target_sources(velmora_core PRIVATE
+  latency/find_gateway.h latency/find_gateway.cpp
+  latency/gateway_info.h
+  latency/link_advice.h latency/link_advice.cpp
+  latency/link_check.h latency/link_check.cpp
+  latency/link_kind.h latency/link_kind.cpp
+  latency/link_verdict.h latency/link_verdict.cpp
+  latency/live_ping.h latency/live_ping.cpp
+  latency/monitor_palette.h
+  latency/outlier_median.h latency/outlier_median.cpp
   latency/icmp_ping.h latency/icmp_ping.cpp
   latency/live_target_probe.h latency/live_target_probe.cpp
   latency/paced_series.h latency/paced_series.cpp

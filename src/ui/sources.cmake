@@ -16,6 +16,7 @@ target_sources(velmora_core PRIVATE
   ui/latency_chart_model.h ui/latency_chart_model.cpp
   ui/latency_chart_scale.h ui/latency_chart_scale.cpp
   ui/login_model.h ui/login_model.cpp
+  ui/monitor_cards.h ui/monitor_cards.cpp
   ui/motion_preference.h ui/motion_preference.cpp
   ui/qml_milliseconds.h
   ui/persian_format.h ui/persian_format.cpp

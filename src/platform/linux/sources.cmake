@@ -2,6 +2,7 @@ target_sources(velmora_core PRIVATE
   platform/app_data_dir.h
   platform/control_channel.h
   platform/data_protection.h
+  platform/default_gateway.h platform/linux/route_table_gateway.h platform/linux/route_table_gateway.cpp
   platform/elevation.h
   platform/engine_library.h
   platform/ping_arguments.h platform/linux/ping_arguments_linux.cpp
