@@ -24,6 +24,9 @@ qt_target_qml_sources(velmora_core
     ui/qml/games/QualityMark.qml
     ui/qml/home/ConnectOrb.qml
     ui/qml/home/LatencyChartCard.qml
+    ui/qml/home/LiveCards.qml
+    ui/qml/home/MeasureRow.qml
+    ui/qml/home/NetworkCard.qml
     ui/qml/home/SelectedGameCard.qml
     ui/qml/login/CodeBoxRow.qml
     ui/qml/login/CodeStep.qml
