@@ -1,6 +1,7 @@
 #pragma once
 #include "api/records/announcement.h"
 #include "api/records/server_node.h"
+#include "app/main_shell_state.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -15,7 +16,6 @@
 
 namespace velmora {
 class AppRoot;
-class MainShellState;
 
 // The shell's catalogue work: the server list (and the default exit server), the
 // server-unreachable banner with its retry, the announcements and their dismissal, the
@@ -70,6 +70,8 @@ public:
     Q_INVOKABLE void dismissAnnouncement(const QString& id);
     // A tap on a game: the root's selection (written to the store), then the home tab.
     Q_INVOKABLE void selectGame(const QString& id);
+    // A connect that could not reach the backend raises the banner too.
+    void markServerUnreachable() { setServerUnreachable(true); }
 
     QCoro::Task<> loadServers();
     QCoro::Task<> loadAnnouncements();

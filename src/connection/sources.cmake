@@ -2,6 +2,8 @@ target_sources(velmora_core PRIVATE
   connection/bring_up_and_verify.h connection/bring_up_and_verify.cpp
   connection/cancel_token.h connection/cancel_token.cpp
   connection/ping_orb_state.h
+  connection/connection_panel.h connection/connection_panel.cpp
+  connection/home_measurements.h connection/home_measurements.cpp
   connection/connection_controller.h connection/connection_controller.cpp
   connection/connection_attempt.h
   connection/connection_controller_establish.cpp

@@ -32,7 +32,7 @@ QColor pingQualityColor(PingQuality quality)
 {
     switch (quality) {
     case PingQuality::excellent: return QColor(0x38, 0xF5, 0xB0);
-    case PingQuality::good: return QColor(0x9B, 0xE8, 0x5C);
+    case PingQuality::good: return QColor(0x38, 0xF5, 0xB0);
     case PingQuality::fair: return QColor(0xFF, 0xC5, 0x3D);
     case PingQuality::poor: return QColor(0xFF, 0x5C, 0x7A);
     case PingQuality::unknown: break;

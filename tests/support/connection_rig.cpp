@@ -53,6 +53,8 @@ QCoro::Task<TunnelLease> FakeTunnelBackend::requestLease(LeaseRequest request)
     if (leaseDelay.count() > 0)
         co_await QCoro::sleepFor(leaseDelay);
     --inFlight[node];
+    if (leaseRefusal)
+        throw *leaseRefusal;
     TunnelLease lease = sampleLease(QStringLiteral("lease-%1-%2").arg(node).arg(leaseRequests.size()));
     if (shapeLease)
         shapeLease(lease);

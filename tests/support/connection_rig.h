@@ -46,6 +46,8 @@ public:
     // Renewal answers in order; when they run out, renewals succeed.
     QList<std::optional<ApiError>> renewals;
     QList<PingTarget> targets;
+    // Every lease request is refused with this, when set.
+    std::optional<ApiError> leaseRefusal;
 
     QList<LeaseRequest> leaseRequests;
     QStringList granted;
