@@ -9,6 +9,7 @@ target_sources(velmora_core PRIVATE
   ui/connect_orb_rules.h ui/connect_orb_rules.cpp
   ui/announcement_look.h ui/announcement_look.cpp
   ui/game_card_model.h ui/game_card_model.cpp
+  ui/home_screen_model.h ui/home_screen_model.cpp
   ui/game_cover_item.h ui/game_cover_item.cpp
   ui/game_look.h ui/game_look.cpp
   ui/games_page_model.h ui/games_page_model.cpp

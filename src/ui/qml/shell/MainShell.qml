@@ -17,8 +17,19 @@ PageBackdrop {
         shellState: shellModel
     }
     property alias catalogue: catalogue
+
+    ConnectionPanel {
+        id: connectionPanel
+        shellState: shellModel
+        catalogue: catalogue
+    }
+    property alias connectionPanel: connectionPanel
     readonly property real bottomNavHeight: bottomNav.height
-    Component.onCompleted: catalogue.start()
+    Component.onCompleted: {
+        catalogue.start()
+        // The home page's measurements wait for the first frame.
+        Qt.callLater(connectionPanel.start)
+    }
 
     // Wide layout: rail at the start edge, a 44 px top bar over the page.
     NavRail {
@@ -67,6 +78,7 @@ PageBackdrop {
             currentTab: shellModel.currentTab
             shellState: shellModel
             catalogue: catalogue
+            panel: connectionPanel
         }
     }
 

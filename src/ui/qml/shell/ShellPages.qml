@@ -8,6 +8,7 @@ Item {
     property var tabs: []
     property MainShellState shellState
     property ShellCatalogue catalogue
+    property ConnectionPanel panel
 
     Repeater {
         model: pages.tabs
@@ -37,13 +38,11 @@ Item {
             }
             Component {
                 id: homePage
-                TabPage {
-                    title: pageLoader.modelData.label
-                    AnnouncementList {
-                        width: parent.width
-                        announcements: pages.catalogue ? pages.catalogue.announcements : []
-                        onDismissed: (id) => pages.catalogue.dismissAnnouncement(id)
-                    }
+                HomeScreen {
+                    panel: pages.panel
+                    catalogue: pages.catalogue
+                    shellState: pages.shellState
+                    compact: pages.shellState ? pages.shellState.compact : false
                 }
             }
             Component {
@@ -65,7 +64,7 @@ Item {
                     compact: pages.shellState ? pages.shellState.compact : false
                     selectedGameId: AppRoot.selectedGameId
                     baseUrl: pages.catalogue ? pages.catalogue.baseUrl : ""
-                    onGameSelected: (id) => pages.catalogue.selectGame(id)
+                    onGameSelected: (id) => pages.panel.chooseGame(id)
                 }
             }
         }

@@ -1,0 +1,58 @@
+import QtQuick
+import Velmora
+
+// "12 دقیقه · relay → exit", refreshed every 20 seconds while the window is active.
+Item {
+    id: timer
+    property string minutesText
+    property string relayName
+    property string exitName
+    signal tick()
+
+    implicitHeight: 22
+    implicitWidth: row.implicitWidth
+
+    Timer {
+        interval: 20000
+        repeat: true
+        running: WindowActivity.active
+        triggeredOnStart: true
+        onTriggered: timer.tick()
+    }
+
+    Row {
+        id: row
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 4
+        Text {
+            text: timer.minutesText
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            color: Theme.textSecondary
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            visible: timer.relayName.length > 0
+            text: timer.relayName
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            color: Theme.textSecondary
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Icon {
+            visible: timer.relayName.length > 0
+            name: "arrow_back"
+            size: 14
+            color: Theme.textSecondary
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            visible: timer.exitName.length > 0
+            text: timer.exitName
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            color: Theme.textSecondary
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+}

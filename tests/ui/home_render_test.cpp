@@ -1,0 +1,163 @@
+// The home tab rendered in its states: off with the network card, connecting, and
+// connected with live readings, in the compact and the wide layout.
+#include "app/app_root.h"
+#include "app/main_shell_state.h"
+#include "app/notices.h"
+#include "app/settings_store.h"
+#include "app/shell_catalogue.h"
+#include "app/token_vault.h"
+#include "app/window_activity.h"
+#include "connection/connection_controller.h"
+#include "connection/connection_panel.h"
+#include "platform/data_protection.h"
+#include "support/connection_rig.h"
+#include "support/coro_test.h"
+#include "support/qml_render.h"
+#include "support/temp_data_dir.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+const QByteArray kHome = R"(
+import QtQuick
+import Velmora
+Item {
+    id: root
+    property ConnectionPanel panel
+    property ShellCatalogue catalogue
+    property MainShellState shellState
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+    PageBackdrop { anchors.fill: parent }
+    HomeScreen {
+        anchors.fill: parent
+        panel: root.panel
+        catalogue: root.catalogue
+        shellState: root.shellState
+        compact: root.width < 700
+    }
+})";
+
+Game sampleGame()
+{
+    Game g;
+    g.id = "g1";
+    g.name = "Skyreach Arena";
+    g.initial = "S";
+    g.colorHex = "3A7BD5";
+    g.enabled = true;
+    return g;
+}
+
+ServerNode server(const QString& id, const QString& name, const QString& city, NodeRole role)
+{
+    ServerNode node;
+    node.id = id;
+    node.name = name;
+    node.country = "DE";
+    node.city = city;
+    node.role = role;
+    return node;
+}
+
+QCoro::Task<std::optional<QList<ServerNode>>> someServers()
+{
+    QList<ServerNode> list;
+    list.append(server("de-fra", "Frankfurt 1", "Frankfurt", NodeRole::exit));
+    list.append(server("tr-ist", "Istanbul relay", "Istanbul", NodeRole::entry));
+    co_return list;
+}
+}
+
+class HomeRenderTest : public QObject
+{
+    Q_OBJECT
+    test::TempDataDir m_dir;
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<TokenVault> m_vault;
+    std::unique_ptr<AppRoot> m_root;
+    test::ConnectionRig m_rig;
+    std::unique_ptr<ConnectionController> m_controller;
+    std::unique_ptr<MainShellState> m_shell;
+    std::unique_ptr<ShellCatalogue> m_catalogue;
+    std::unique_ptr<ConnectionPanel> m_panel;
+
+    QVariantMap properties() const
+    {
+        return {{"panel", QVariant::fromValue<QObject*>(m_panel.get())},
+                {"catalogue", QVariant::fromValue<QObject*>(m_catalogue.get())},
+                {"shellState", QVariant::fromValue<QObject*>(m_shell.get())}};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_store = std::make_unique<SettingsStore>(m_dir.file("settings.json"));
+        StartupValues values;
+        values.phone = QString("9121234567");
+        values.gameId = QString("g1");
+        values.exitNode = QString("de-fra");
+        values.games = {sampleGame()};
+        values.backendUrl = "http://127.0.0.1:9";
+        m_vault = std::make_unique<TokenVault>(*m_store, platform::createDataProtection());
+        m_root = std::make_unique<AppRoot>(*m_store, *m_vault, values);
+        AppRoot::setInstance(m_root.get());
+
+        m_controller = std::make_unique<ConnectionController>(m_rig.parts(), test::ConnectionRig::quickTiming());
+        m_shell = std::make_unique<MainShellState>();
+        ShellCatalogue::Sources sources;
+        sources.fetchServers = someServers;
+        m_catalogue = std::make_unique<ShellCatalogue>(m_root.get(), sources);
+        QVERIFY(test::runVoidTask(m_catalogue->loadServers()));
+
+        ConnectionPanel::Sources panelSources;
+        panelSources.controller = [this] { return m_controller.get(); };
+        panelSources.reporter = [] { return nullptr; };
+        panelSources.gameId = [] { return std::optional<QString>("g1"); };
+        panelSources.exitNode = [] { return std::optional<QString>("de-fra"); };
+        panelSources.viaNode = [] { return std::optional<QString>("tr-ist"); };
+        panelSources.now = [] { return QDateTime::currentDateTimeUtc(); };
+        // The home measurements are left out: the cards show their waiting state.
+        m_panel = std::make_unique<ConnectionPanel>(panelSources, WindowActivity::instance(), Notices::instance());
+        m_panel->setShellState(m_shell.get());
+        m_panel->setCatalogue(m_catalogue.get());
+    }
+
+    void cleanupTestCase()
+    {
+        m_panel.reset();
+        m_controller->dispose();
+    }
+
+    void offInBothLayouts()
+    {
+        QVERIFY(!test::renderQml(kHome, QSize(1180, 740), "home-off-wide", properties()).isNull());
+        QVERIFY(!test::renderQml(kHome, QSize(460, 900), "home-off-compact", properties()).isNull());
+    }
+
+    void connectedWithReadings()
+    {
+        m_panel->connectTunnel();
+        QVERIFY(test::waitUntil([&] { return m_panel->state() == PingOrbState::on; }));
+        for (int ms : {38, 41, 36, 44, 52, 47, 95, 61, 43, 40})
+            m_panel->feedGatewayReading(PingReading(3, {ms, ms + 2, ms - 1}));
+        m_panel->feedGatewayReading(PingReading(3, {}));
+        m_panel->feedGatewayReading(PingReading(3, {42, 44, 40}));
+        QVERIFY(!test::renderQml(kHome, QSize(1180, 740), "home-on-wide", properties(), 1200).isNull());
+        QVERIFY(!test::renderQml(kHome, QSize(460, 1100), "home-on-compact", properties(), 1200).isNull());
+        QVERIFY(!test::renderQml(kHome, QSize(900, 480), "home-on-short", properties(), 1200).isNull());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    test::prepareQmlRendering();
+    QGuiApplication app(argc, argv);
+    HomeRenderTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "home_render_test.moc"
