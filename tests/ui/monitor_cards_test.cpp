@@ -184,8 +184,8 @@ private Q_SLOTS:
         QFETCH(QString, detail);
         // A repeated measurement is handed the previous result with hasResult true, so it
         // keeps showing; without a result for this game, any measurement given is ignored.
-        const QVariantMap card = preConnectCard(QStringLiteral("Valorant"), true, hasResult, measurement);
-        QCOMPARE(card["title"].toString(), QStringLiteral("تا سرورِ Valorant") + kRlm);
+        const QVariantMap card = preConnectCard(QStringLiteral("Skyreach Arena"), true, hasResult, measurement);
+        QCOMPARE(card["title"].toString(), QStringLiteral("تا سرورِ Skyreach Arena") + kRlm);
         QCOMPARE(card["value"].toString(), value);
         QCOMPARE(card["valueColor"].value<QColor>(), color);
         QCOMPARE(card["dimmed"].toBool(), dimmed);
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
     void preConnectHiddenWithoutTargets()
     {
-        QVERIFY(preConnectCard(QStringLiteral("Valorant"), false, true, measurementOf({steady(40), steady(40)})).isEmpty());
+        QVERIFY(preConnectCard(QStringLiteral("Skyreach Arena"), false, true, measurementOf({steady(40), steady(40)})).isEmpty());
     }
 
     void latencyCard()

@@ -1,6 +1,7 @@
 // The network card and the live cards, rendered to PNG at compact and wide widths in the
 // states a user meets: a shaky Wi-Fi with the game measured, a silent modem while the next
 // check runs, no internet, the first check, and the live cards from measuring to poor.
+#include "latency/ping_quality.h"
 #include "support/qml_render.h"
 #include "ui/monitor_cards.h"
 
@@ -117,7 +118,7 @@ private Q_SLOTS:
         LivePing live;
         live.gameReading(PingReading(4, {44, 58, 46, 47}));
         const QVariantMap preConnect = monitor_cards::preConnectCard(
-            QStringLiteral("Valorant"), true, true, measurement({92, 95, 93, 140}, QStringLiteral("Frankfurt")));
+            QStringLiteral("Skyreach Arena"), true, true, measurement({92, 95, 93, 140}, QStringLiteral("Frankfurt")));
         const QImage image = test::renderQml(kScreen, QSize(width, 440),
                                              QStringLiteral("monitor-shaky-wifi-%1").arg(width),
                                              screen(check, false, true, preConnect, live));
@@ -126,7 +127,7 @@ private Q_SLOTS:
         const qreal dpr = image.devicePixelRatio();
         const int amber = countNear(image, QColor(0xFF, 0xC5, 0x3D));
         QVERIFY2(amber > 150 * dpr * dpr, qPrintable(QString::number(amber)));
-        const int green = countNear(image, QColor(0x9B, 0xE8, 0x5C));
+        const int green = countNear(image, pingQualityColor(PingQuality::good));
         QVERIFY2(green > 100 * dpr * dpr, qPrintable(QString::number(green)));
     }
 
@@ -134,7 +135,7 @@ private Q_SLOTS:
     {
         LivePing live;
         const QVariantMap preConnect =
-            monitor_cards::preConnectCard(QStringLiteral("Counter-Strike 2"), true, false, std::nullopt);
+            monitor_cards::preConnectCard(QStringLiteral("Dustline Rally"), true, false, std::nullopt);
         const QImage image = test::renderQml(kScreen, QSize(380, 440), QStringLiteral("monitor-silent-busy"),
                                              screen(checkOf(LinkKind::cable, "Ethernet", PingReading(3, {})), true,
                                                     true, preConnect, live),
@@ -160,7 +161,7 @@ private Q_SLOTS:
         LivePing live;
         live.tunnelReading(PingReading(1, {}), true);
         const QVariantMap preConnect = monitor_cards::preConnectCard(
-            QStringLiteral("Valorant"), true, true, TargetMeasurement{PingTarget{}, {PingReading(4, {})}});
+            QStringLiteral("Skyreach Arena"), true, true, TargetMeasurement{PingTarget{}, {PingReading(4, {})}});
         const QImage image = test::renderQml(kScreen, QSize(340, 420), QStringLiteral("monitor-first-check"),
                                              screen(std::nullopt, true, false, preConnect, live), 600);
         QVERIFY(!image.isNull());
