@@ -23,6 +23,10 @@ target_sources(velmora_core PRIVATE
   ui/persian_format.h ui/persian_format.cpp
   ui/link_opener.h ui/link_opener.cpp
   ui/phone_format.h ui/phone_format.cpp
+  ui/route_row_model.h ui/route_row_model.cpp
+  ui/route_trial_sheet.h ui/route_trial_sheet.cpp
+  ui/server_card_model.h ui/server_card_model.cpp
+  ui/server_look.h ui/server_look.cpp
   ui/version_text.h ui/version_text.cpp
   ui/support/faq_list_model.h ui/support/faq_list_model.cpp
   ui/support/help_page_model.h ui/support/help_page_model.cpp
