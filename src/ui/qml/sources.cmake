@@ -38,6 +38,10 @@ qt_target_qml_sources(velmora_core
     ui/qml/home/SharingChip.qml
     ui/qml/home/StatusLine.qml
     ui/qml/home/TurnOffButton.qml
+    ui/qml/home/RouteTrialDialog.qml
+    ui/qml/home/RouteTrialRow.qml
+    ui/qml/home/SelectedGameCard.qml
+    ui/qml/home/ServerCard.qml
     ui/qml/login/CodeBoxRow.qml
     ui/qml/login/CodeStep.qml
     ui/qml/login/LoginScreen.qml
