@@ -23,25 +23,24 @@ qt_target_qml_sources(velmora_core
     ui/qml/games/GamesScreen.qml
     ui/qml/games/QualityMark.qml
     ui/qml/home/ConnectOrb.qml
-    ui/qml/home/LatencyChartCard.qml
     ui/qml/home/ConnectedSummary.qml
     ui/qml/home/ConnectedTimer.qml
     ui/qml/home/GamePanel.qml
     ui/qml/home/HomeCompact.qml
     ui/qml/home/HomeScreen.qml
     ui/qml/home/HomeWide.qml
+    ui/qml/home/LatencyChartCard.qml
     ui/qml/home/LiveCards.qml
     ui/qml/home/MeasureRow.qml
     ui/qml/home/NetworkCard.qml
     ui/qml/home/NoGamePlaceholder.qml
-    ui/qml/home/SelectedGameCard.qml
-    ui/qml/home/SharingChip.qml
-    ui/qml/home/StatusLine.qml
-    ui/qml/home/TurnOffButton.qml
     ui/qml/home/RouteTrialDialog.qml
     ui/qml/home/RouteTrialRow.qml
     ui/qml/home/SelectedGameCard.qml
     ui/qml/home/ServerCard.qml
+    ui/qml/home/SharingChip.qml
+    ui/qml/home/StatusLine.qml
+    ui/qml/home/TurnOffButton.qml
     ui/qml/login/CodeBoxRow.qml
     ui/qml/login/CodeStep.qml
     ui/qml/login/LoginScreen.qml

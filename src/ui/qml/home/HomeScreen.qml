@@ -37,7 +37,21 @@ Item {
     }
     function showGames() { if (shellState) shellState.currentTab = MainShellState.Games }
     function showConsole() { if (shellState) shellState.currentTab = MainShellState.Console }
-    function openRouteTest() { if (panel && panel.mayOpenRouteTest()) home.routeTestRequested() }
+    function openRouteTest() {
+        if (panel && panel.mayOpenRouteTest()) {
+            routeDialog.open()
+            home.routeTestRequested()
+        }
+    }
+
+    RouteTrialDialog {
+        id: routeDialog
+        servers: home.catalogue ? home.catalogue.servers : []
+        onChosen: (exitId, viaId) => {
+            AppRoot.setExitNode(exitId)
+            AppRoot.setViaNode(viaId)
+        }
+    }
 
     Flickable {
         id: scroller
