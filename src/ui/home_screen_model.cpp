@@ -193,12 +193,12 @@ QVariantMap HomeScreenModel::sharing() const
     return sharingRow(false, false, QString());
 }
 
-qreal HomeScreenModel::compactOrbSize(qreal windowWidth)
+qreal HomeScreenModel::compactOrbSize(qreal windowWidth) const
 {
     return std::clamp(windowWidth * 0.62, 180.0, 260.0);
 }
 
-qreal HomeScreenModel::wideOrbSize(qreal availableHeight, bool connected)
+qreal HomeScreenModel::wideOrbSize(qreal availableHeight, bool connected) const
 {
     return connected ? std::clamp(availableHeight - 170, 180.0, 260.0)
                      : std::clamp(availableHeight - 190, 180.0, 270.0);

@@ -74,8 +74,8 @@ public:
 
     // The orb's diameter: compact 62 % of the width; wide, the available height less the
     // room the texts under it need.
-    Q_INVOKABLE static qreal compactOrbSize(qreal windowWidth);
-    Q_INVOKABLE static qreal wideOrbSize(qreal availableHeight, bool connected);
+    Q_INVOKABLE qreal compactOrbSize(qreal windowWidth) const;
+    Q_INVOKABLE qreal wideOrbSize(qreal availableHeight, bool connected) const;
 
     // Whole minutes in Persian digits + " دقیقه", "همین الان" below a minute; " · " after it
     // when a server name follows.

@@ -17,6 +17,7 @@
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace velmora;
@@ -126,6 +127,9 @@ private Q_SLOTS:
         m_panel->setShellState(m_shell.get());
         m_panel->setCatalogue(m_catalogue.get());
     }
+
+    // A script error in a screen is only printed by QML; here it fails the test.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError"))); }
 
     void cleanupTestCase()
     {

@@ -28,7 +28,7 @@ Item {
         }
         ConnectOrb {
             anchors.horizontalCenter: parent.horizontalCenter
-            size: HomeScreenModel.compactOrbSize(layout.home.width)
+            size: layout.home.rules.compactOrbSize(layout.home.width)
             width: size
             height: size
             orbState: layout.orbState

@@ -52,7 +52,7 @@ Item {
                 spacing: 22
                 ConnectOrb {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    size: HomeScreenModel.wideOrbSize(layout.designHeight, false)
+                    size: layout.home.rules.wideOrbSize(layout.designHeight, false)
                     width: size
                     height: size
                     orbState: layout.home.orbState
@@ -112,7 +112,7 @@ Item {
                 spacing: 18
                 ConnectOrb {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    size: HomeScreenModel.wideOrbSize(layout.designHeight, true)
+                    size: layout.home.rules.wideOrbSize(layout.designHeight, true)
                     width: size
                     height: size
                     orbState: layout.home.orbState
