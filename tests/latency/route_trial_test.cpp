@@ -25,10 +25,10 @@ ServerNode node(const QString& id, NodeRole role)
 }
 
 // "a x y" style lists: a leading "+" marks an entry server.
-QList<ServerNode> servers(const QString& spec)
+QList<ServerNode> servers(const QString& layout)
 {
     QList<ServerNode> list;
-    for (const QString& word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& word : layout.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (word.startsWith(QLatin1Char('+')))
             list.append(node(word.mid(1), NodeRole::entry));
         else
@@ -55,10 +55,10 @@ QList<TrialRoute> directRoutes(const QStringList& keys)
 }
 
 // "a:open:40 b:blocked c:blocked:10 d:testing": state, then the result when there is one.
-RouteFindings findings(const QString& spec)
+RouteFindings findings(const QString& layout)
 {
     RouteFindings f;
-    for (const QString& word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& word : layout.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList parts = word.split(QLatin1Char(':'));
         f.states.insert(parts[0], *enumFromName<RouteState>(parts[1]));
         if (parts.size() > 2)
