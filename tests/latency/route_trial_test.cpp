@@ -97,11 +97,8 @@ private Q_SLOTS:
     void cleanup()
     {
         // Let any work still waiting on the stand-in return before the next test.
-        if (m_tester) {
-            m_tester->endProbeTrial();
-            while (m_tester->tunnelCalls.size() && !m_tester->tunnelCalls.last().answered)
-                m_tester->answerTunnel(std::nullopt);
-        }
+        if (m_tester)
+            m_tester->releaseAll();
         QTest::qWait(1);
         m_trial.reset();
         m_tester.reset();

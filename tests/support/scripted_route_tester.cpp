@@ -77,4 +77,11 @@ QCoro::Task<std::optional<int>> ScriptedRouteTester::tryRouteWithTunnel(std::sha
     co_return m_tunnelAnswers.value(index);
 }
 
+void ScriptedRouteTester::releaseAll()
+{
+    endProbeTrial();
+    while (!tunnelCalls.isEmpty() && !tunnelCalls.last().answered)
+        answerTunnel(std::nullopt);
+}
+
 }

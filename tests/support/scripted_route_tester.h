@@ -41,6 +41,8 @@ public:
     // The tunnel trial: every call in order; the oldest unanswered one returns on answerTunnel().
     QList<TunnelCall> tunnelCalls;
     void answerTunnel(std::optional<int> ms);
+    // Lets every trial still waiting here return (no result for the rest), so a test can end.
+    void releaseAll();
     // When set, a tunnel call throws this text instead of waiting.
     std::optional<QString> tunnelThrows;
 

@@ -142,11 +142,8 @@ class RouteTrialRenderTest : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        if (m_tester) {
-            m_tester->endProbeTrial();
-            while (m_tester->tunnelCalls.size() && !m_tester->tunnelCalls.last().answered)
-                m_tester->answerTunnel(std::nullopt);
-        }
+        if (m_tester)
+            m_tester->releaseAll();
         QTest::qWait(1);
         m_sheet.reset();
         m_tester.reset();
