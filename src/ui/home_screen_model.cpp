@@ -3,18 +3,11 @@
 #include "api/records/server_node.h"
 #include "connection/ping_orb_state.h"
 #include "ui/persian_format.h"
+#include "ui/server_look.h"
 
 #include <algorithm>
 
 namespace velmora {
-
-namespace {
-// A server as the timer names it: its city when it has one.
-QString shortName(const ServerNode& node)
-{
-    return node.city && !node.city->isEmpty() ? *node.city : node.name;
-}
-}
 
 void HomeScreenModel::setOrbState(int state)
 {
@@ -90,9 +83,8 @@ QString HomeScreenModel::serverName(const QString& id) const
 {
     if (!m_catalogue || id.isEmpty())
         return {};
-    const QList<ServerNode>& servers = m_catalogue->servers();
-    const auto it = std::find_if(servers.begin(), servers.end(), [&](const ServerNode& n) { return n.id == id; });
-    return it == servers.end() ? QString() : shortName(*it);
+    const std::optional<ServerNode> node = server_look::findNode(m_catalogue->servers(), id);
+    return node ? server_look::shortName(*node) : QString();
 }
 
 QString HomeScreenModel::statusTitle() const

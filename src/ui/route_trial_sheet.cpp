@@ -37,8 +37,7 @@ QString viaText(const std::optional<ServerNode>& via)
 {
     if (!via)
         return QStringLiteral("مستقیم");
-    const bool hasCity = via->city && !via->city->isEmpty();
-    return QStringLiteral("از راه ") + (hasCity ? *via->city : via->name);
+    return QStringLiteral("از راه ") + server_look::shortName(*via);
 }
 
 }

@@ -11,6 +11,11 @@ QString title(const ServerNode& node)
     return node.name;
 }
 
+QString shortName(const ServerNode& node)
+{
+    return node.city && !node.city->isEmpty() ? *node.city : node.name;
+}
+
 QString loadText(ServerLoad load)
 {
     switch (load) {

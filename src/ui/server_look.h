@@ -13,6 +13,8 @@ namespace server_look {
 
 // The name, then " — " and the city when the city is known.
 QString title(const ServerNode& node);
+// The city when it is known, else the name: how a server is named in short lines.
+QString shortName(const ServerNode& node);
 // "خلوت", "شلوغ" or "پر".
 QString loadText(ServerLoad load);
 // The card's load chip: grey when free, amber when busy, red when full.
