@@ -1,0 +1,43 @@
+#pragma once
+#include "sharing/console_settings.h"
+#include "sharing/sharing_types.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace velmora {
+
+// The plain cable method and what every method needs on the console side: the adapters,
+// whether the tunnel is shared, the console's DNS address, the DHCP port's owner. One
+// implementation per system. Every probe turns a failure into its empty answer; only
+// startCableIcs raises (SharingError). Start and stop count themselves in
+// sharingOperationsInFlight; startCableIcs publishes the sharing, stopCableIcs clears it.
+class IcsSharing
+{
+public:
+    virtual ~IcsSharing() = default;
+
+    virtual QCoro::Task<QList<ShareableAdapter>> listAdapters() = 0;
+    virtual QCoro::Task<bool> tunnelIsSharedPublic() = 0;
+    virtual QCoro::Task<std::optional<IcsStatus>> icsStatus() = 0;
+    virtual QCoro::Task<std::optional<QString>> dhcpPortOwner() = 0;
+    virtual QCoro::Task<ConsoleSettings> startCableIcs(QString adapter, QString dns2 = QStringLiteral("1.1.1.1")) = 0;
+    virtual QCoro::Task<> stopCableIcs(QString adapter) = 0;
+    virtual QCoro::Task<bool> assignConsoleDnsAddress(QString address, QString adapter, bool skipAsSource) = 0;
+    virtual QCoro::Task<bool> openConsoleDnsFirewall() = 0;
+    virtual QCoro::Task<> removeConsoleDnsAddress() = 0;
+    virtual QCoro::Task<> disableAllIcs() = 0;
+
+    // Start-up clean-up: removes a leftover WinNAT and tells whether the tunnel adapter
+    // still has an IPv4 address (a live tunnel).
+    virtual QCoro::Task<bool> dropLeftoverNatAndCheckTunnel() = 0;
+    // Start-up clean-up of sharing left over without a tunnel: console-side MTUs back to 1500.
+    virtual QCoro::Task<> resetConsoleMtus() = 0;
+
+    // One line through the component's log sink with its prefix; nothing without a sink.
+    virtual void log(const QString& text) = 0;
+};
+
+}
