@@ -159,8 +159,6 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    friend class ConsoleSharingFlows;
-
     QCoro::Task<> refreshOnce();
     QCoro::Task<> autoRefresh();
     QCoro::Task<> cableToggle();
@@ -179,14 +177,16 @@ private:
     void dropConsoleListeners();
     void selectListed(const QString& name);
     void publish() { Q_EMIT stateChanged(); }
+    bool autoRefreshWanted() const;
     void log(const QString& text);
 
     SharingComponents m_components;
     SharingLogSink m_logSink;
-    std::unique_ptr<IcsSharing> m_ics;
-    std::unique_ptr<DirectSharing> m_direct;
-    std::unique_ptr<WinNatSharing> m_winNat;
-    std::unique_ptr<HotspotSharing> m_hotspotSharing;
+    // Shared with the running steps, so a step that outlives the controller keeps them.
+    std::shared_ptr<IcsSharing> m_ics;
+    std::shared_ptr<DirectSharing> m_direct;
+    std::shared_ptr<WinNatSharing> m_winNat;
+    std::shared_ptr<HotspotSharing> m_hotspotSharing;
     SharingStateFile& m_file;
     ConsoleRouteJournal& m_journal;
     ConsoleDetector& m_detector;

@@ -3,6 +3,7 @@
 #include "sharing/hotspot_sharing.h"
 #include "sharing/ics_sharing.h"
 #include "sharing/sharing_log.h"
+#include "sharing/console_kind.h"
 #include "sharing/winnat_sharing.h"
 #include "tunnel/command_runner.h"
 
@@ -22,6 +23,8 @@ struct SharingComponents
     std::function<std::unique_ptr<DirectSharing>(SharingLogSink)> direct;
     std::function<std::unique_ptr<WinNatSharing>(SharingLogSink)> winNat;
     std::function<std::unique_ptr<HotspotSharing>(SharingLogSink)> hotspot;
+    // The neighbours seen from a gateway address on the sharing network; empty on failure.
+    std::function<QCoro::Task<QList<DetectedConsole>>(QString gateway)> neighbours;
     // The IPv4 addresses of every interface, loopback included; none when the listing fails.
     std::function<std::optional<QStringList>()> localAddresses;
 

@@ -1,0 +1,85 @@
+#include "sharing/kernel_readers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace velmora::kernelReaders {
+
+namespace {
+QJsonArray arrayOf(const QString& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json.trimmed().toUtf8());
+    return document.isArray() ? document.array() : QJsonArray();
+}
+}
+
+QList<Link> links(const QString& json)
+{
+    QList<Link> list;
+    for (const QJsonValue& item : arrayOf(json)) {
+        const QJsonObject object = item.toObject();
+        Link link;
+        link.name = object.value(QStringLiteral("ifname")).toString();
+        if (link.name.isEmpty())
+            continue;
+        link.kind = object.value(QStringLiteral("linkinfo")).toObject().value(QStringLiteral("info_kind")).toString();
+        if (link.kind.isEmpty())
+            link.kind = object.value(QStringLiteral("link_type")).toString();
+        link.carrier = object.value(QStringLiteral("flags")).toArray().contains(QStringLiteral("LOWER_UP"));
+        link.mtu = object.value(QStringLiteral("mtu")).toInt();
+        list.append(link);
+    }
+    return list;
+}
+
+QList<LinkAddress> addresses(const QString& json)
+{
+    QList<LinkAddress> list;
+    for (const QJsonValue& item : arrayOf(json)) {
+        const QJsonObject object = item.toObject();
+        const QString name = object.value(QStringLiteral("ifname")).toString();
+        for (const QJsonValue& info : object.value(QStringLiteral("addr_info")).toArray()) {
+            const QJsonObject address = info.toObject();
+            if (address.value(QStringLiteral("family")).toString(QStringLiteral("inet")) == QLatin1String("inet"))
+                list.append({name, address.value(QStringLiteral("local")).toString()});
+        }
+    }
+    return list;
+}
+
+std::optional<ShareRecord> shareRecord(const QString& json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json.trimmed().toUtf8());
+    static const QRegularExpression pattern(QStringLiteral(R"(^velmora adapter=(\S+) forwarding=([01])$)"));
+    for (const QJsonValue& item : document.object().value(QStringLiteral("nftables")).toArray()) {
+        const QString comment = item.toObject().value(QStringLiteral("table")).toObject().value(QStringLiteral("comment")).toString();
+        const auto match = pattern.match(comment);
+        if (match.hasMatch())
+            return ShareRecord{match.captured(1), match.captured(2)};
+    }
+    return std::nullopt;
+}
+
+QString shareComment(const ShareRecord& record)
+{
+    return QStringLiteral("velmora adapter=") + record.adapter + QStringLiteral(" forwarding=") + record.forwarding;
+}
+
+std::optional<QString> socketOwner(const QString& ssOutput)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"re(users:\(\("([^"]+)")re"));
+    const auto match = pattern.match(ssOutput);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+bool isPlainLinkName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^[A-Za-z0-9_.@-]{1,15}$)"));
+    return pattern.match(name).hasMatch();
+}
+
+}

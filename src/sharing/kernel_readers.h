@@ -1,0 +1,49 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace velmora::kernelReaders {
+
+struct Link
+{
+    QString name;
+    QString kind; // "veth", "bridge", … or the link type ("ether") for a plain device
+    bool carrier = false;
+    int mtu = 0;
+
+    bool operator==(const Link&) const = default;
+};
+
+struct LinkAddress
+{
+    QString link;
+    QString address;
+
+    bool operator==(const LinkAddress&) const = default;
+};
+
+// What the plain method left in its masquerading table: the console adapter and the IPv4
+// forwarding value from before.
+struct ShareRecord
+{
+    QString adapter;
+    QString forwarding; // "0" or "1"
+
+    bool operator==(const ShareRecord&) const = default;
+};
+
+// `ip -j -d link show`.
+QList<Link> links(const QString& json);
+// `ip -j -4 addr show`.
+QList<LinkAddress> addresses(const QString& json);
+// The table comment of `nft -j list table ip <table>`; none when there is none.
+std::optional<ShareRecord> shareRecord(const QString& json);
+// The comment text a record is kept in.
+QString shareComment(const ShareRecord& record);
+// The process of the first `ss -H -u -l -n -p` line: users:(("dnsmasq",pid=…)).
+std::optional<QString> socketOwner(const QString& ssOutput);
+// A name the kernel accepts for a link and that is safe inside nft's quoted strings.
+bool isPlainLinkName(const QString& name);
+
+}

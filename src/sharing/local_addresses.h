@@ -1,0 +1,11 @@
+#pragma once
+#include <QStringList>
+#include <optional>
+
+namespace velmora {
+
+// The IPv4 addresses of every network interface, loopback included; none when the
+// system's listing fails.
+std::optional<QStringList> localIpv4Addresses();
+
+}

@@ -1,0 +1,38 @@
+// The console sharing components on Windows: the plain method through PowerShell and the
+// ARP table through `arp`.
+#include "sharing/local_addresses.h"
+#include "sharing/neighbour_list.h"
+#include "sharing/powershell_ics_sharing.h"
+#include "sharing/sharing_components.h"
+#include "sharing/sharing_values.h"
+#include "sharing/unavailable_methods.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace velmora {
+
+namespace {
+QCoro::Task<QList<DetectedConsole>> readArp(CommandRunner runner, QString gateway)
+{
+    const CommandResult result = co_await runner.run(CommandRequest::arpTable(gateway));
+    co_return neighbourList::readArpTable(result.exitCode == 0 ? result.output : QString());
+}
+}
+
+SharingComponents SharingComponents::forSystem(CommandRunner runner)
+{
+    SharingComponents components;
+    components.ics = [runner](SharingLogSink log) -> std::unique_ptr<IcsSharing> {
+        return std::make_unique<PowerShellIcsSharing>(runner, std::move(log), SharingValues::instance(),
+                                                      QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    };
+    components.direct = [](SharingLogSink) -> std::unique_ptr<DirectSharing> { return std::make_unique<UnavailableDirectSharing>(); };
+    components.winNat = [](SharingLogSink) -> std::unique_ptr<WinNatSharing> { return std::make_unique<UnavailableWinNatSharing>(); };
+    components.hotspot = [](SharingLogSink) -> std::unique_ptr<HotspotSharing> { return std::make_unique<UnavailableHotspotSharing>(); };
+    components.neighbours = [runner](QString gateway) { return readArp(runner, std::move(gateway)); };
+    components.localAddresses = [] { return localIpv4Addresses(); };
+    return components;
+}
+
+}

@@ -1,0 +1,3 @@
+$ErrorActionPreference = 'SilentlyContinue'
+Set-NetIPInterface -InterfaceAlias 'Ethernet 2' -NlMtu 1500
+'ok'
