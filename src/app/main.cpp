@@ -12,6 +12,10 @@
 #include "app/window_event_bridge.h"
 #include "app/window_options.h"
 #include "platform/data_protection.h"
+#include "sharing/console_detector.h"
+#include "sharing/sharing_cleanup.h"
+#include "sharing/sharing_state_file.h"
+#include "sharing/sharing_values.h"
 #include "tunnel/command_runner.h"
 #include "tunnel/engine_service.h"
 
@@ -57,13 +61,20 @@ int main(int argc, char* argv[])
     StartupHooks hooks;
     EngineService leftoverTunnel(CommandRunner::system());
     hooks.add(QStringLiteral("جمع کردن تونل جامانده نشد: "), [&leftoverTunnel] { return leftoverTunnel.collectLeftoverTunnel(); });
+    SharingCleanup sharingCleanup(SharingComponents::forSystem(), SharingStateFile::instance(), SharingValues::instance());
+    hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.cleanUpLeftoverIcs(); });
+    hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.undoDirectLeftover(); });
+    hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.undoWinNatLeftover(); });
     hooks.startAll();
+    ConsoleDetector::instance().start();
 
     // 12-13. The window and the user interface.
     AppRoot root(store, vault, std::move(values));
     AppRoot::setInstance(&root);
     ExitCleanup cleanup;
     cleanup.addParallel([&root] { return root.disconnectForExit(); });
+    cleanup.addParallel([&sharingCleanup] { return sharingCleanup.exitDirect(); });
+    cleanup.addParallel([&sharingCleanup] { return sharingCleanup.exitWinNat(); });
     cleanup.addFinal([&root] { return root.endPlaySession(); });
 
     QQmlApplicationEngine engine;

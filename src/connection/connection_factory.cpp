@@ -5,6 +5,8 @@
 #include "latency/live_target_probe.h"
 #include "latency/ping_probe.h"
 #include "routing/route_manager.h"
+#include "sharing/console_route_journal.h"
+#include "sharing/sharing_values.h"
 #include "tunnel/connection_log.h"
 #include "tunnel/engine_probe.h"
 
@@ -53,6 +55,8 @@ ConnectionParts makeConnectionParts(std::shared_ptr<TunnelBackend> backend, Conn
                                       options);
     };
     parts.programs = runner;
+    parts.onConsoleAddresses = [](const QStringList& addresses) { ConsoleRouteJournal::instance().record(addresses); };
+    parts.consoleShared = [] { return SharingValues::instance().currentDirect().has_value(); };
 
     parts.pingGateway = [runner](QString host, QString source) {
         return pingHost(runner, std::move(host), std::move(source), 1);

@@ -9,10 +9,12 @@
 #include "connection/cancel_token.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_logging.h"
+#include "connection/console_sharing_inputs.h"
 #include "connection/tunnel_error.h"
 #include "latency/ping_probe.h"
 #include "latency/ping_summary.h"
 #include "latency/target_burst.h"
+#include "sharing/console_sharing.h"
 #include "ui/monitor_cards.h"
 
 namespace velmora {
@@ -119,6 +121,8 @@ void ConnectionPanel::setState(PingOrbState state)
     m_state = state;
     if (m_shellState)
         m_shellState->setConnectionOn(state == PingOrbState::on);
+    if (m_sources.connectionChanged)
+        m_sources.connectionChanged(m_sources.controller ? m_sources.controller() : nullptr);
     Q_EMIT stateChanged();
 }
 
@@ -369,6 +373,9 @@ ConnectionPanel::Sources ConnectionPanel::sourcesOfRoot()
     sources.exitNode = [root, optionalText] { return root ? optionalText(root->exitNode()) : std::nullopt; };
     sources.viaNode = [root, optionalText] { return root ? optionalText(root->viaNode()) : std::nullopt; };
     sources.baseline = [] { return internetBaseline(CommandRunner::system()); };
+    sources.connectionChanged = [](ConnectionController* controller) {
+        ConsoleSharing::instance().setInputs(consoleSharingInputs(controller));
+    };
     sources.now = [] { return QDateTime::currentDateTimeUtc(); };
 
     HomeMeasurements::Sources& m = sources.measurements;

@@ -58,6 +58,8 @@ public:
         std::function<std::optional<QString>()> gameId;
         std::function<std::optional<QString>()> exitNode;
         std::function<std::optional<QString>()> viaNode;
+        // Told after every change of the connection's state (the console sharing's inputs).
+        std::function<void(ConnectionController*)> connectionChanged;
         // The latency to the internet before the tunnel, for the play session's start.
         std::function<QCoro::Task<std::optional<int>>()> baseline;
         std::function<QDateTime()> now;

@@ -63,6 +63,9 @@ struct ConnectionParts
     std::function<QCoro::Task<std::optional<int>>(PingTarget target, QString tunnelAddress, std::shared_ptr<UdpPinger> udp)>
         probeTarget;
 
+    // The addresses a console resolved through the name server (the console route journal).
+    std::function<void(const QStringList& addresses)> onConsoleAddresses;
+
     // Direct console sharing: whether it runs, and how it is moved onto a new connection.
     std::function<bool()> consoleShared;
     std::function<void(ConsoleAllocator allocate, QPointer<LocalNameServer> server)> reattachDirect;

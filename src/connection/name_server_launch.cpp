@@ -32,6 +32,7 @@ std::unique_ptr<LocalNameServer> launchNameServer(const ConnectionParts& parts, 
 
     auto handle = std::make_shared<QPointer<LocalNameServer>>();
     NameServerCallbacks callbacks;
+    callbacks.onConsoleAddresses = parts.onConsoleAddresses;
     callbacks.onStatus = [log](const QString& text) { write(log, QStringLiteral("نامسرور محلی — ") + text); };
     callbacks.onGiveUp = [handle, dns = lease.dns, programs = parts.programs, log] {
         abandonLocalNameServer(*handle, dns, TunnelDns(programs), [log](const QString& text) { write(log, text); });

@@ -9,6 +9,7 @@ target_sources(velmora_core PRIVATE
   connection/connection_controller_establish.cpp
   connection/connection_controller_trials.cpp
   connection/connection_factory.h connection/connection_factory.cpp
+  connection/console_sharing_inputs.h connection/console_sharing_inputs.cpp
   connection/connection_logging.h connection/connection_logging.cpp
   connection/connection_parts.h
   connection/connection_steps.h connection/connection_steps.cpp

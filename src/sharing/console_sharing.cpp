@@ -5,11 +5,14 @@
 #include "app/window_activity.h"
 #include "sharing/console_detector.h"
 #include "sharing/console_name_server.h"
+#include "sharing/console_route_journal.h"
+#include "tunnel/connection_log.h"
 #include "sharing/sharing_logging.h"
 #include "sharing/sharing_state_file.h"
 #include "sharing/sharing_values.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <memory>
 
 namespace velmora {
@@ -38,6 +41,22 @@ ConsoleSharing::ConsoleSharing(SharingComponents components, SharingLogSink log,
     connect(&m_values, &SharingValues::currentSharingChanged, this, &ConsoleSharing::publish);
     connect(&m_values, &SharingValues::currentDirectChanged, this, &ConsoleSharing::publish);
     connect(&m_values, &SharingValues::operationsChanged, this, &ConsoleSharing::publish);
+}
+
+ConsoleSharing& ConsoleSharing::instance()
+{
+    static ConsoleSharing* sharing = new ConsoleSharing(
+        SharingComponents::forSystem(), [](const QString& line) { ConnectionLog::instance().line(line); },
+        SharingStateFile::instance(), ConsoleRouteJournal::instance(), ConsoleDetector::instance(),
+        SharingValues::instance(), WindowActivity::instance()); // lives until exit
+    return *sharing;
+}
+
+ConsoleSharing* ConsoleSharing::create(QQmlEngine*, QJSEngine*)
+{
+    ConsoleSharing* sharing = &instance();
+    QQmlEngine::setObjectOwnership(sharing, QQmlEngine::CppOwnership);
+    return sharing;
 }
 
 ConsoleSharing::~ConsoleSharing()

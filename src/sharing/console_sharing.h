@@ -16,6 +16,9 @@
 #include <memory>
 #include <optional>
 
+class QQmlEngine;
+class QJSEngine;
+
 namespace velmora {
 
 class ConsoleDetector;
@@ -34,7 +37,7 @@ class ConsoleSharing : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the application")
+    QML_SINGLETON
     Q_PROPERTY(QString mode READ modeName NOTIFY stateChanged)
     Q_PROPERTY(QVariantList adapters READ adapterList NOTIFY stateChanged)
     Q_PROPERTY(QString selectedAdapter READ selectedAdapterName NOTIFY stateChanged)
@@ -84,6 +87,11 @@ public:
     {
     }
     ~ConsoleSharing() override;
+
+    // The one the application uses: the system's components, the connection log, the
+    // process-wide file, journal, detector and values.
+    static ConsoleSharing& instance();
+    static ConsoleSharing* create(QQmlEngine*, QJSEngine*);
 
     // The screen is shown / goes away.
     Q_INVOKABLE void open();
