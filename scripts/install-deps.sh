@@ -12,6 +12,7 @@ packages=(
   qml6-module-qtquick-shapes qml6-module-qtqml qml6-module-qt5compat-graphicaleffects qml6-module-qtquick-dialogs
   qt6-qpa-plugins libgl-dev libgl1-mesa-dri
   xvfb xauth iproute2 iputils-ping procps psmisc
+  nftables  # console sharing on Linux: the masquerading table of the plain method
   dnsmasq-base  # the DNS relay benchmark compares against it; program only, no service on port 53
 )
 

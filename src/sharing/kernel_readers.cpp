@@ -49,17 +49,14 @@ QList<LinkAddress> addresses(const QString& json)
     return list;
 }
 
-std::optional<ShareRecord> shareRecord(const QString& json)
+std::optional<ShareRecord> shareRecord(const QString& listing)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(json.trimmed().toUtf8());
-    static const QRegularExpression pattern(QStringLiteral(R"(^velmora adapter=(\S+) forwarding=([01])$)"));
-    for (const QJsonValue& item : document.object().value(QStringLiteral("nftables")).toArray()) {
-        const QString comment = item.toObject().value(QStringLiteral("table")).toObject().value(QStringLiteral("comment")).toString();
-        const auto match = pattern.match(comment);
-        if (match.hasMatch())
-            return ShareRecord{match.captured(1), match.captured(2)};
-    }
-    return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral(R"re(^\s*comment "velmora adapter=(\S+) forwarding=([01])"\s*$)re"),
+                                            QRegularExpression::MultilineOption);
+    const auto match = pattern.match(listing);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return ShareRecord{match.captured(1), match.captured(2)};
 }
 
 QString shareComment(const ShareRecord& record)

@@ -37,8 +37,8 @@ struct ShareRecord
 QList<Link> links(const QString& json);
 // `ip -j -4 addr show`.
 QList<LinkAddress> addresses(const QString& json);
-// The table comment of `nft -j list table ip <table>`; none when there is none.
-std::optional<ShareRecord> shareRecord(const QString& json);
+// The table comment in `nft list table ip <table>`; none when there is none.
+std::optional<ShareRecord> shareRecord(const QString& listing);
 // The comment text a record is kept in.
 QString shareComment(const ShareRecord& record);
 // The process of the first `ss -H -u -l -n -p` line: users:(("dnsmasq",pid=…)).

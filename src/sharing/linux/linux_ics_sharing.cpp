@@ -90,13 +90,13 @@ QCoro::Task<QList<ShareableAdapter>> LinuxIcsSharing::listAdapters()
 
 QCoro::Task<bool> LinuxIcsSharing::tunnelIsSharedPublic()
 {
-    const CommandResult result = co_await run(QStringLiteral("nft"), args("-j", "list", "table", "ip", kTable));
+    const CommandResult result = co_await run(QStringLiteral("nft"), args("list", "table", "ip", kTable));
     co_return result.exitCode == 0;
 }
 
 QCoro::Task<std::optional<IcsStatus>> LinuxIcsSharing::icsStatus()
 {
-    const CommandResult table = co_await run(QStringLiteral("nft"), args("-j", "list", "table", "ip", kTable));
+    const CommandResult table = co_await run(QStringLiteral("nft"), args("list", "table", "ip", kTable));
     if (table.exitCode != 0)
         co_return std::nullopt;
     const std::optional<kernelReaders::ShareRecord> record = kernelReaders::shareRecord(table.output);
@@ -210,7 +210,7 @@ QCoro::Task<> LinuxIcsSharing::removeConsoleDnsAddress()
 
 QCoro::Task<> LinuxIcsSharing::disableAllIcs()
 {
-    const CommandResult table = co_await run(QStringLiteral("nft"), args("-j", "list", "table", "ip", kTable));
+    const CommandResult table = co_await run(QStringLiteral("nft"), args("list", "table", "ip", kTable));
     if (table.exitCode != 0)
         co_return;
     const std::optional<kernelReaders::ShareRecord> record = kernelReaders::shareRecord(table.output);
