@@ -42,7 +42,9 @@ const QString kExitNode = QStringLiteral("de-fra");
 constexpr int kNodeDelayMs = 48; // the seed's de-fra, with 4 ms of jitter either way
 constexpr int kNodeJitterMs = 4;
 const QString kGameServer = QStringLiteral("34.1.2.3");
-const QString kGameName = QStringLiteral("lobby.skyreach-arena.example");
+// A name only the console asks for, with an address nothing else opens.
+const QString kConsoleName = QStringLiteral("auth.np.console-check.example");
+const QString kConsoleAddress = QStringLiteral("34.1.2.77");
 const QString kAdapter = QStringLiteral("console0");
 const QString kPlayStationMac = QStringLiteral("a8:e3:ee:12:34:56");
 
@@ -131,7 +133,8 @@ private Q_SLOTS:
         QVERIFY(!m_token.isEmpty());
         m_upstream = std::make_unique<test::FakeDnsUpstream>(
             [](const QByteArray& query) -> std::optional<QByteArray> {
-                return test::dnsAnswer(query, {test::aRecord(kGameServer)});
+                const bool console = dns::readQuestionName(query) == std::optional<QString>(kConsoleName);
+                return test::dnsAnswer(query, {test::aRecord(console ? kConsoleAddress : kGameServer)});
             },
             QHostAddress(QStringLiteral("127.0.0.53")), 53);
         QVERIFY(m_upstream->isListening());
@@ -197,15 +200,16 @@ private Q_SLOTS:
         }
         QVERIFY(answers >= 1);
 
-        // It resolves a game name through the shown DNS address; the answer's address is in
-        // the tunnel by the time the answer arrives.
-        const Run query = inConsole({QCoreApplication::applicationFilePath(), "--console-query", dns, kGameName,
+        // It resolves a name through the shown DNS address; the answer's address is in the
+        // tunnel by the time the answer arrives, and not before the question.
+        QVERIFY(!allowedAddresses(*config).contains("allowed_ip=" + kConsoleAddress + "/32\n"));
+        const Run query = inConsole({QCoreApplication::applicationFilePath(), "--console-query", dns, kConsoleName,
                                      config->lease.serverPublicKey, config->lease.endpoint}, 15000);
         qInfo("%s", qPrintable(query.output));
         QCOMPARE(query.exitCode, 0);
-        QVERIFY(query.output.contains("answer=" + kGameServer + '\n'));
+        QVERIFY(query.output.contains("answer=" + kConsoleAddress + '\n'));
         QVERIFY(query.output.contains("opened-before-reading=yes\n"));
-        QVERIFY(test::waitUntil([] { return ConsoleRouteJournal::instance().load().contains(kGameServer); }));
+        QVERIFY(test::waitUntil([] { return ConsoleRouteJournal::instance().load().contains(kConsoleAddress); }));
 
         // The detector names the console.
         QVERIFY(test::waitUntil([&] { return detector.value().has_value(); }, 5s));
@@ -253,6 +257,14 @@ private Q_SLOTS:
     }
 
 private:
+    static QString allowedAddresses(const TunnelConfig& config)
+    {
+        UapiClient channel(config.lease.serverPublicKey, config.lease.endpoint, [](const QString&) {},
+                           [](QString) -> QCoro::Task<TunnelRouteOutcome> { co_return TunnelRouteOutcome{true, {}}; });
+        const auto listing = test::runTask(channel.exchange("get=1\n\n"));
+        return listing && listing->reply ? *listing->reply : QString();
+    }
+
     test::TempDataDir m_data;
     QTemporaryDir m_run;
     test::DevServerFixture m_backend;
