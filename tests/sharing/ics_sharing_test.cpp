@@ -161,7 +161,7 @@ private Q_SLOTS:
     {
         SharingValues values;
         test::FakeRunner fake;
-        fake.on("powershell", kStart, CommandResult{0, "\r\nok\r\nException from HRESULT: 0x80040201\r\nat line 12"})
+        fake.on("powershell", kStart, CommandResult{0, "\r\n  \r\nException from HRESULT: 0x80040201\r\nat line 12"})
             .on("powershell", kDisable, CommandResult{0, "ok"});
         QStringList lines;
         PowerShellIcsSharing ics(fake.runner(), [&](const QString& line) { lines << line; }, values, "C:\\velmora.exe");

@@ -247,7 +247,7 @@ QCoro::Task<int> ScriptedNameServer::reopenAddresses(QStringList addresses)
 {
     calls << QStringLiteral("reopen");
     reopened = addresses;
-    co_return addresses.size();
+    co_return int(addresses.size());
 }
 
 QCoro::Task<int> ScriptedNameServer::prewarmConsoleNames()
