@@ -13,6 +13,8 @@ packages=(
   qt6-qpa-plugins libgl-dev libgl1-mesa-dri
   xvfb xauth iproute2 iputils-ping procps psmisc
   dnsmasq-base  # the DNS relay benchmark compares against it; program only, no service on port 53
+  # The Windows code in every test run: compiled with mingw-w64, the Win32 layer run under Wine.
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )
 
 missing=()

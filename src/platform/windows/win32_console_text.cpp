@@ -14,9 +14,13 @@ unsigned consoleCodePage()
 
 std::string consoleOutputToUtf8(std::string_view bytes)
 {
+    return codePageToUtf8(bytes, consoleCodePage());
+}
+
+std::string codePageToUtf8(std::string_view bytes, unsigned page)
+{
     if (bytes.empty())
         return {};
-    const UINT page = consoleCodePage();
     const int size = MultiByteToWideChar(page, 0, bytes.data(), int(bytes.size()), nullptr, 0);
     if (size <= 0)
         return std::string(bytes);

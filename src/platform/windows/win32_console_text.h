@@ -11,4 +11,8 @@ unsigned consoleCodePage();
 // Output of a console program in that code page, as UTF-8.
 std::string consoleOutputToUtf8(std::string_view bytes);
 
+// Bytes in the given code page as UTF-8; the bytes as they are when the system lacks the
+// code page.
+std::string codePageToUtf8(std::string_view bytes, unsigned codePage);
+
 }

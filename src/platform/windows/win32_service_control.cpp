@@ -38,7 +38,7 @@ ServiceFailure failure(const char* message, DWORD code)
 
 }
 
-std::optional<ServiceFailure> createAndStartService(const std::wstring& commandLine)
+std::optional<ServiceFailure> createAndStartService(const std::wstring& commandLine, ServiceSid sid)
 {
     stopAndDeleteService();
 
@@ -55,7 +55,7 @@ std::optional<ServiceFailure> createAndStartService(const std::wstring& commandL
     // The error code is read before DeleteService, which would replace it.
     SERVICE_SID_INFO sidInfo{};
     sidInfo.dwServiceSidType = SERVICE_SID_TYPE_UNRESTRICTED; // 1
-    if (!ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_SERVICE_SID_INFO, &sidInfo)) {
+    if (sid == ServiceSid::unrestricted && !ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_SERVICE_SID_INFO, &sidInfo)) {
         const DWORD code = GetLastError();
         DeleteService(service.get());
         return failure("تنظیم SID سرویس شکست خورد", code);

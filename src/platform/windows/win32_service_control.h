@@ -16,9 +16,14 @@ struct ServiceFailure
 inline constexpr const wchar_t* kServiceName = L"velmora";
 inline constexpr const wchar_t* kServiceDisplayName = L"Velmora Engine";
 
+// The service's SID type: the engine's service always gets an unrestricted SID. Leaving the
+// type at its default is for checks on systems that lack the call (Wine).
+enum class ServiceSid { unrestricted, systemDefault };
+
 // Removes an earlier service of the same name, then installs and starts one with this
 // command line. A failure after the service was created deletes it again.
-std::optional<ServiceFailure> createAndStartService(const std::wstring& commandLine);
+std::optional<ServiceFailure> createAndStartService(const std::wstring& commandLine,
+                                                    ServiceSid sid = ServiceSid::unrestricted);
 
 // Asks the service to stop, waits up to 10 s for it, and deletes it; gives up silently.
 void stopAndDeleteService();
