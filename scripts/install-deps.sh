@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the run and the tests need. Idempotent:
-# when everything is present it returns at once without touching apt.
+# Installs every Debian package the build, the run and the tests need (the test-only tools
+# with --tests). Idempotent: when everything is present it returns at once without
+# touching apt.
 set -euo pipefail
 
 packages=(
@@ -13,9 +14,11 @@ packages=(
   qt6-qpa-plugins libgl-dev libgl1-mesa-dri
   xvfb xauth iproute2 iputils-ping procps psmisc
   dnsmasq-base  # the DNS relay benchmark compares against it; program only, no service on port 53
-  # The Windows code in every test run: compiled with mingw-w64, the Win32 layer run under Wine.
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
 )
+if [ "${1:-}" = "--tests" ]; then
+  # The Windows code in every test run: compiled with mingw-w64, the Win32 layer run under Wine.
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

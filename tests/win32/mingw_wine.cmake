@@ -3,9 +3,10 @@
 # "all"), so the Linux build itself never compiles Windows code.
 find_program(MINGW_CXX x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++)
 find_program(MINGW_WINDRES x86_64-w64-mingw32-windres)
+find_program(MINGW_AR x86_64-w64-mingw32-ar)
 find_program(WINE64 wine64 HINTS /usr/lib/wine)
 
-if(NOT MINGW_CXX OR NOT MINGW_WINDRES OR NOT WINE64)
+if(NOT MINGW_CXX OR NOT MINGW_WINDRES OR NOT MINGW_AR OR NOT WINE64)
   # Missing tools fail the run rather than pass it unseen.
   add_test(NAME win32_tools COMMAND sh -c
            "echo 'mingw-w64 or wine64 is missing: run scripts/install-deps.sh and configure again'; exit 1")
@@ -29,6 +30,23 @@ add_custom_command(OUTPUT ${out_dir}/velmora_manifest.res
   COMMAND ${MINGW_WINDRES} -O coff -i ${CMAKE_CURRENT_BINARY_DIR}/velmora_manifest.rc -o ${out_dir}/velmora_manifest.res
   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/velmora_manifest.rc ${VELMORA_MANIFEST} VERBATIM)
 
+# The layer compiled once into an archive that every test program links.
+set(layer_objects "")
+foreach(source ${layer_sources})
+  get_filename_component(stem ${source} NAME_WE)
+  list(APPEND layer_objects ${out_dir}/layer/${stem}.o)
+endforeach()
+file(MAKE_DIRECTORY ${out_dir}/layer)
+set(layer_archive ${out_dir}/libvelmora_win32.a)
+add_custom_command(OUTPUT ${layer_archive}
+  COMMAND ${MINGW_CXX} ${layer_flags} -c ${layer_sources}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${layer_archive}
+  COMMAND ${MINGW_AR} rcs ${layer_archive} ${layer_objects}
+  WORKING_DIRECTORY ${out_dir}/layer
+  DEPENDS ${layer_sources} ${layer_headers}
+  COMMENT "mingw-w64: the Win32 layer"
+  VERBATIM)
+
 set(programs ${out_dir}/stand_in_service.exe)
 add_custom_command(OUTPUT ${out_dir}/stand_in_service.exe
   COMMAND ${MINGW_CXX} ${layer_flags} ${CMAKE_CURRENT_SOURCE_DIR}/stand_in_service.cpp
@@ -46,8 +64,8 @@ foreach(entry ${win32_tests})
     set(extra_depends ${out_dir}/velmora_test.res ${out_dir}/velmora_manifest.res)
   endif()
   add_custom_command(OUTPUT ${out_dir}/${name}.exe
-    COMMAND ${MINGW_CXX} ${layer_flags} ${extra} ${parts} ${layer_sources} -o ${out_dir}/${name}.exe ${link_flags}
-    DEPENDS ${parts} ${layer_sources} ${layer_headers} win32_check.h ${extra_depends}
+    COMMAND ${MINGW_CXX} ${layer_flags} ${extra} ${parts} ${layer_archive} -o ${out_dir}/${name}.exe ${link_flags}
+    DEPENDS ${parts} ${layer_archive} ${layer_headers} win32_check.h ${extra_depends}
     COMMENT "mingw-w64: ${name}.exe"
     VERBATIM)
   list(APPEND programs ${out_dir}/${name}.exe)

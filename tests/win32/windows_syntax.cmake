@@ -56,7 +56,7 @@ foreach(file ${windows_files})
 endforeach()
 add_custom_target(velmora_windows_syntax DEPENDS ${stamps})
 # The moc output of the files that include it comes from the Linux build.
-add_dependencies(velmora_windows_syntax velmora_core)
+add_dependencies(velmora_windows_syntax velmora_core_autogen)
 list(LENGTH windows_files file_count)
 message(STATUS "Windows syntax check: ${file_count} files")
 
