@@ -31,13 +31,13 @@ list(FILTER subsystem_dirs EXCLUDE REGEX "\\.[a-z]+$")
 set(system_includes "")
 foreach(library Qt6::Core Qt6::Network Qt6::Concurrent Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2
                 QCoro6::Core QCoro6::Network QCoro6::Qml)
-  list(APPEND system_includes "-isystem$<JOIN:$<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>,;-isystem>")
+  list(APPEND system_includes "-isystem$<JOIN:$<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>,$<SEMICOLON>-isystem>")
 endforeach()
 list(TRANSFORM subsystem_dirs PREPEND -I OUTPUT_VARIABLE own_includes)
 # What Qt's own CMake files give a Windows consumer, and this build's definitions.
 set(syntax_flags -std=c++20 -fsyntax-only -Wall -Werror
   -DUNICODE -D_UNICODE -DWIN32 -DWIN64 -D_WIN64 -DMINGW_HAS_SECURE_API=1
-  "-D$<JOIN:$<TARGET_PROPERTY:velmora_core,COMPILE_DEFINITIONS>,;-D>"
+  "-D$<JOIN:$<TARGET_PROPERTY:velmora_core,COMPILE_DEFINITIONS>,$<SEMICOLON>-D>"
   -I${src_dir} ${own_includes} -I${CMAKE_BINARY_DIR}/src/velmora_core_autogen/include
   ${system_includes} -isystem${syntax_include})
 
