@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the run and the tests need. Idempotent:
-# when everything is present it returns at once without touching apt.
+# Installs every Debian package the build, the run and the tests need (the test-only tools
+# with --tests). Idempotent: when everything is present it returns at once without
+# touching apt.
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,10 @@ packages=(
   nftables  # console sharing on Linux: the masquerading table of the plain method
   dnsmasq-base  # the DNS relay benchmark compares against it; program only, no service on port 53
 )
+if [ "${1:-}" = "--tests" ]; then
+  # The Windows code in every test run: compiled with mingw-w64, the Win32 layer run under Wine.
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -30,7 +30,8 @@ int runEngineServiceHost(int argc, char* argv[])
         logLine(lcTunnel(), QStringLiteral("usage: velmora --velmora-engine-service <configuration> <tunnel name>"));
         return 2;
     }
-    const QString configPath = QDir::cleanPath(QFileInfo(arguments.at(2)).absoluteFilePath());
+    // The engine takes the path as the system writes it ("\" on Windows).
+    const QString configPath = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(arguments.at(2)).absoluteFilePath()));
     QLibrary engine(QCoreApplication::applicationDirPath() + QLatin1Char('/') + platform::engineLibraryFileName());
     if (!engine.load()) {
         logLine(lcTunnel(), QStringLiteral("engine library not loaded: ") + engine.errorString());

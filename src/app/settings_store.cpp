@@ -22,7 +22,8 @@ SettingsStore::SettingsStore(QString filePath) : m_path(std::move(filePath)) {}
 
 QString SettingsStore::defaultFilePath()
 {
-    return platform::applicationSupportFolder() + QStringLiteral("/settings.json");
+    const QString folder = platform::applicationSupportFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/settings.json");
 }
 
 void SettingsStore::ensureLoaded()
@@ -63,6 +64,8 @@ void SettingsStore::ensureLoaded()
 
 void SettingsStore::persist()
 {
+    if (m_path.isEmpty())
+        throw Failure{QStringLiteral("no application support folder")};
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QJsonObject all;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)

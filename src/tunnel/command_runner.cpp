@@ -1,6 +1,7 @@
 #include "tunnel/command_runner.h"
 
 #include "app/task_group.h"
+#include "platform/console_output.h"
 
 #include <QCoroSignal>
 #include <QProcess>
@@ -13,7 +14,7 @@ namespace {
 
 QString decode(const QByteArray& bytes)
 {
-    return QString::fromLocal8Bit(bytes);
+    return platform::decodeConsoleOutput(bytes);
 }
 
 CommandResult failure(const QString& text)

@@ -36,6 +36,8 @@ void debug(const QString& prefix, const QString& error)
 // Returns the error's text on failure.
 std::optional<QString> prepare(const QString& path)
 {
+    if (path.isEmpty())
+        return QStringLiteral("no application support folder");
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return QStringLiteral("cannot create folder ") + info.absolutePath();
@@ -61,7 +63,8 @@ ConnectionLog::ConnectionLog(QString filePath, WallClock wallClock, Stopwatch st
 
 QString ConnectionLog::defaultFilePath()
 {
-    return platform::applicationSupportFolder() + QStringLiteral("/tunnel.log");
+    const QString folder = platform::applicationSupportFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/tunnel.log");
 }
 
 ConnectionLog& ConnectionLog::instance()

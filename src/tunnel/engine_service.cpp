@@ -13,6 +13,7 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QNetworkInterface>
 #include <QtConcurrent>
@@ -56,8 +57,11 @@ EngineService::EngineService(CommandRunner runner, QObject* parent)
 
 QString EngineService::serviceCommandLine(const QString& executablePath, const QString& configPath)
 {
+    // Qt hands out paths with "/"; the service manager starts the image path as written.
     QStringList quoted;
-    for (const QString& element : {executablePath, QString::fromLatin1(platform::ServiceControl::kHostArgument), configPath, TunnelConfig::kTunnelName})
+    for (const QString& element : {QDir::toNativeSeparators(executablePath),
+                                   QString::fromLatin1(platform::ServiceControl::kHostArgument),
+                                   QDir::toNativeSeparators(configPath), TunnelConfig::kTunnelName})
         quoted << QLatin1Char('"') + element + QLatin1Char('"');
     return quoted.join(QLatin1Char(' '));
 }

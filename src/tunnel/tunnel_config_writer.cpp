@@ -15,19 +15,24 @@ namespace {
 
 QString tunnelsFolder()
 {
-    return platform::applicationSupportFolder() + QStringLiteral("/tunnels");
+    const QString folder = platform::applicationSupportFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/tunnels");
 }
 
 }
 
 QString TunnelConfigWriter::path(const QString& name)
 {
+    if (tunnelsFolder().isEmpty())
+        return {};
     QDir().mkpath(tunnelsFolder());
     return QDir::toNativeSeparators(tunnelsFolder() + QLatin1Char('/') + name + QStringLiteral(".conf"));
 }
 
 QString TunnelConfigWriter::write(const QString& name, const QString& text)
 {
+    if (tunnelsFolder().isEmpty())
+        throw ConfigWriteError(QStringLiteral("no application support folder"));
     const QString filePath = path(name);
     QString error;
     if (!QDir(tunnelsFolder()).exists())

@@ -4,7 +4,6 @@
 #include "app/task_group.h"
 #include "platform/control_channel.h"
 #include "tunnel/tunnel_logging.h"
-#include "tunnel/uapi_exchange.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -109,7 +108,7 @@ QCoro::Task<UapiReply> UapiClient::exchange(QString request)
     co_await previous;
     UapiReply result{std::nullopt, UapiStatus::dead};
     try {
-        QCoro::Task<UapiReply> running = UapiExchange::run(path, request.toUtf8(), limit);
+        QCoro::Task<UapiReply> running = platform::exchangeOnControlChannel(path, request.toUtf8(), limit);
         result = co_await std::move(running);
     } catch (...) {
         logLine(lcTunnel(), QStringLiteral("UAPI اجرا نشد: ") + currentExceptionText());

@@ -59,9 +59,10 @@ void UapiExchange::onReadable()
 {
     if (m_done)
         return;
-    switch (m_reader.append(m_socket.readAll())) {
+    const QByteArray chunk = m_socket.readAll();
+    switch (m_reader.append(std::string_view(chunk.constData(), std::size_t(chunk.size())))) {
     case UapiReplyReader::State::complete:
-        finish({m_reader.reply(), UapiStatus::ok});
+        finish({QString::fromStdString(m_reader.bytes()), UapiStatus::ok});
         break;
     case UapiReplyReader::State::tooLong:
         finish({std::nullopt, UapiStatus::dead});

@@ -1,6 +1,8 @@
 #pragma once
-#include <QByteArray>
-#include <QString>
+// Plain C++: the Windows named-pipe exchange uses it in its worker, outside Qt.
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -9,18 +11,18 @@ namespace velmora {
 class UapiReplyReader
 {
 public:
-    static constexpr qsizetype kMaxBytes = 1'048'576;
+    static constexpr std::size_t kMaxBytes = 1'048'576;
 
     enum class State { incomplete, complete, tooLong };
 
     // Takes the next chunk; bytes after the empty line are dropped.
-    State append(const QByteArray& chunk);
+    State append(std::string_view chunk);
     State state() const { return m_state; }
-    // Everything through the second line feed, UTF-8 with malformed sequences replaced.
-    QString reply() const;
+    // Everything through the second line feed, as it came (UTF-8).
+    const std::string& bytes() const { return m_bytes; }
 
 private:
-    QByteArray m_bytes;
+    std::string m_bytes;
     State m_state = State::incomplete;
 };
 

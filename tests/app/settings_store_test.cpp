@@ -2,6 +2,7 @@
 #include "app/settings_store.h"
 #include "support/temp_data_dir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,6 +75,20 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path + ".damaged"));
         SettingsStore again(path);
         QCOMPARE(again.readText(SettingsStore::kPhone).value(), QString("9121111111"));
+    }
+
+    void withoutASupportFolderNothingIsWritten()
+    {
+        test::TempDataDir dir;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        {
+            SettingsStore store{QString()};
+            QVERIFY(!store.writeText(SettingsStore::kPhone, "9120000000"));
+            QCOMPARE(store.readText(SettingsStore::kPhone).value(), QString("9120000000")); // kept in memory
+        }
+        QDir::setCurrent(previous);
+        QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 
     void failedWriteLeavesPreviousFileIntact()

@@ -111,6 +111,24 @@ private Q_SLOTS:
         QCOMPARE(readAll(dir.file("blocker")), QByteArray("keep"));
     }
 
+    void withoutASupportFolderNothingIsWritten()
+    {
+        // The platform names no folder (Windows without APPDATA): no path, not one relative
+        // to the working folder or the drive's root.
+        test::TempDataDir dir;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        {
+            ConnectionLog log{QString()};
+            QVERIFY(!log.hasFile());
+            log.section("s");
+            log.line("x");
+            QVERIFY(!log.readTail().has_value());
+        }
+        QDir::setCurrent(previous);
+        QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
     void failedWriteIsRetriedByTheNextOne()
     {
         test::TempDataDir dir;

@@ -26,8 +26,8 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         UapiReplyReader reader;
         for (qsizetype i = 0; i < chunks.size(); ++i)
-            QCOMPARE(reader.append(chunks.at(i)), i + 1 < chunks.size() ? State::incomplete : State::complete);
-        QCOMPARE(reader.reply(), reply);
+            QCOMPARE(reader.append(chunks.at(i).toStdString()), i + 1 < chunks.size() ? State::incomplete : State::complete);
+        QCOMPARE(QString::fromUtf8(reader.bytes()), reply); // decoded as the exchange decodes it
     }
 
     void aLoneLineFeedIsNoEnd()
@@ -43,7 +43,7 @@ private Q_SLOTS:
         const QByteArray line(1023, 'x');
         State state = State::incomplete;
         for (int i = 0; i < 1024 && state == State::incomplete; ++i)
-            state = reader.append(line + '\n');
+            state = reader.append((line + '\n').toStdString());
         QCOMPARE(state, State::incomplete); // exactly 1 MiB is still allowed
         QCOMPARE(reader.append("y"), State::tooLong);
         QCOMPARE(reader.append("\n\n"), State::tooLong);

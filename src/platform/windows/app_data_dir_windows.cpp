@@ -9,7 +9,10 @@ QString applicationSupportFolder()
     const QString overridden = qEnvironmentVariable("VELMORA_DATA_DIR");
     if (!overridden.isEmpty())
         return QDir::cleanPath(overridden);
-    return QDir::cleanPath(qEnvironmentVariable("APPDATA") + QStringLiteral("/Velmora"));
+    const QString appData = qEnvironmentVariable("APPDATA");
+    if (appData.trimmed().isEmpty())
+        return {};
+    return QDir::cleanPath(appData + QStringLiteral("/Velmora"));
 }
 
 }

@@ -22,13 +22,14 @@ UdpBindOutcome failure(int code)
     return outcome;
 }
 
-bool startWinsock()
+// 0 once Winsock is up, else WSAStartup's own code (WSAGetLastError means nothing before it).
+int startWinsock()
 {
-    static const bool started = [] {
+    static const int code = [] {
         WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        return WSAStartup(MAKEWORD(2, 2), &data);
     }();
-    return started;
+    return code;
 }
 
 }
@@ -56,8 +57,8 @@ std::string socketErrorText(int errorCode)
 
 UdpBindOutcome bindUdpIPv4(std::uint32_t address, std::uint16_t port)
 {
-    if (!startWinsock())
-        return failure(WSAGetLastError());
+    if (const int code = startWinsock(); code != 0)
+        return failure(code);
     SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (s == INVALID_SOCKET)
         return failure(WSAGetLastError());
@@ -76,8 +77,13 @@ UdpBindOutcome bindUdpIPv4(std::uint32_t address, std::uint16_t port)
         ::closesocket(s);
         return failure(code);
     }
+    // A blocking socket would stall the event loop on its first receive.
     u_long nonBlocking = 1;
-    ::ioctlsocket(s, FIONBIO, &nonBlocking);
+    if (::ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+        const int code = WSAGetLastError();
+        ::closesocket(s);
+        return failure(code);
+    }
     // Without this, an ICMP "port unreachable" for an earlier answer makes the next
     // receive fail with WSAECONNRESET.
     BOOL reportReset = FALSE;

@@ -3,8 +3,8 @@
 
 namespace velmora::platform {
 
-// The engine service through the service control manager: an own-process service of
-// the local system account with an unrestricted service SID, started on demand.
+// The service control manager's engine service (the Win32 steps are in
+// win32_service_control), as the platform's ServiceControl.
 class WindowsServiceControl : public ServiceControl
 {
 public:
