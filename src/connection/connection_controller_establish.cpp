@@ -8,6 +8,7 @@
 #include "connection/connection_controller.h"
 #include "connection/connection_steps.h"
 #include "connection/tunnel_error.h"
+#include "routing/ipv4_range.h"
 #include "routing/lease_domain_resolver.h"
 #include "routing/local_name_server.h"
 #include "routing/route_manager.h"
@@ -136,12 +137,13 @@ QCoro::Task<ConnectionController::Established> ConnectionController::raiseTunnel
             attempt->target = targets->constFirst();
     }
 
-    // 9. The configuration.
+    // 9. The configuration. Only an IPv4 address becomes a route: a target given by host name
+    // (or any other text) would make the engine refuse the whole file.
     TunnelConfig& config = attempt->config;
     config.lease = lease;
     config.keys = attempt->keys;
     config.extraPrefixes = resolved;
-    if (attempt->target)
+    if (attempt->target && parseDottedIPv4(attempt->target->address))
         config.extraPrefixes.append(attempt->target->address + QStringLiteral("/32"));
     if (attempt->nameServer && !routesEverything(lease))
         config.dnsOverride = kLoopback;

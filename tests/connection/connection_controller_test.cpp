@@ -61,6 +61,37 @@ private Q_SLOTS:
         QVERIFY(rig.logLines().contains(QStringLiteral("پیش از بالا آمدن رابط رها شد")));
     }
 
+    // Only an IPv4 address becomes a route: a ping target given by host name stays out of
+    // AllowedIPs and the connection comes up all the same.
+    void aPingTargetByNameIsNoRoute_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("routed");
+        QTest::newRow("address") << "198.51.100.7" << true;
+        QTest::newRow("host name") << "lobby.skyreach-arena.example" << false;
+        QTest::newRow("line break") << "198.51.100.7\nPostUp = x" << false;
+        QTest::newRow("IPv6") << "2001:db8::7" << false;
+    }
+
+    void aPingTargetByNameIsNoRoute()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, routed);
+        ConnectionRig rig;
+        PingTarget target;
+        target.address = address;
+        target.method = PingMethod::icmp;
+        rig.backend->targets = {target};
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        QVERIFY(controller.isConnected());
+        const QString config = rig.configTexts.constLast();
+        QCOMPARE(config.contains(QStringLiteral("198.51.100.7/32")), routed);
+        QVERIFY(!config.contains(address + QStringLiteral("/32")) || routed);
+        QVERIFY(!config.contains(QStringLiteral("PostUp")));
+        runVoidTask(controller.disconnect());
+    }
+
     void dnsOfTheTunnel_data()
     {
         QTest::addColumn<QStringList>("allowedIps");
