@@ -183,6 +183,9 @@ QCoro::Task<> ConnectionPanel::runConnect()
     m_connectStartedAt = m_sources.now();
     m_attempt = token;
     setState(PingOrbState::connecting);
+    // Readings of this connection may arrive before it is shown as on: the status poll's
+    // first cycle runs as the tunnel comes up.
+    resetLive();
 
     std::optional<int> pingBefore;
     if (m_sources.reporter() && m_sources.baseline)
@@ -249,7 +252,6 @@ QCoro::Task<> ConnectionPanel::runConnect()
     m_attempt.reset();
     m_connectedSince = m_sources.now();
     setState(PingOrbState::on);
-    resetLive();
 }
 
 void ConnectionPanel::failConnect(const QString& message, bool network)

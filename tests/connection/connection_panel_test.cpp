@@ -148,6 +148,18 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return !f.panel->holdingWindow(); }, 4s));
     }
 
+    // The status poll's first cycle runs while the tunnel comes up: its reading is what the
+    // cards show once the orb is on, not thrown away for the next cycle five seconds later.
+    void theFirstLiveReadingIsShownAtOnce()
+    {
+        Fixture f;
+        f.panel->feedGatewayReading(PingReading(3, {90, 91, 92})); // left from an earlier connection
+        QVERIFY(f.connectAndWait());
+        QVERIFY(f.panel->live().reading().has_value());
+        QCOMPARE(f.panel->liveLatency().toInt(), f.rig.gatewayMs);
+        QCOMPARE(f.panel->live().history().size(), 1);
+    }
+
     void withoutAReporterNoBaselineIsMeasured()
     {
         Fixture f(false);
