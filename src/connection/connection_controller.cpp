@@ -26,6 +26,8 @@ QCoro::Task<> releaseLease(std::shared_ptr<TunnelBackend> backend, QString lease
     co_await backend->releaseLeaseQuietly(leaseId);
 }
 
+const QString kLeaseGoneNotice = QStringLiteral("اجارهی تونل روی سرور تمام شده بود و اتصال قطع شد. دوباره وصل شو.");
+
 QCoro::Task<ConsoleAllocation> allocateOn(QPointer<ConnectionController> controller, std::optional<QString> preferred)
 {
     if (!controller)
@@ -176,7 +178,25 @@ QCoro::Task<> ConnectionController::disconnect(bool awaitRelease)
 
 void ConnectionController::onRenewalRefused(const ApiError& error)
 {
-    dropAfterRefusedRenewal(error.message);
+    // Only a session that is no longer valid signs the user out; any other refusal ends
+    // this connection and keeps the login.
+    if (error.code == QStringLiteral("unauthorized") || error.code == QStringLiteral("session_revoked")) {
+        dropAfterRefusedRenewal(error.message);
+        return;
+    }
+    const QString notice = error.status == 404 ? kLeaseGoneNotice : error.message;
+    endLost(m_generation, QStringLiteral("تمدید اجاره پذیرفته نشد: ") + error.message, notice);
+}
+
+QCoro::Task<> ConnectionController::endLost(quint64 generation, QString logText, QString message)
+{
+    QPointer self(this);
+    if (generation != m_generation || !m_active)
+        co_return; // already taken down, or another tunnel since
+    writeLine(m_log, logText);
+    co_await disconnect(false);
+    if (self && self->m_onLost)
+        self->m_onLost(message);
 }
 
 QCoro::Task<> ConnectionController::dropAfterRefusedRenewal(QString message)

@@ -86,6 +86,9 @@ public:
 
     void setOnGatewayReading(ReadingSink sink) { m_onGatewayReading = std::move(sink); }
     void setOnTargetReading(ReadingSink sink) { m_onTargetReading = std::move(sink); }
+    // The live tunnel ended without being asked to (the engine died, the lease is gone);
+    // told with the Persian text for the user after the teardown.
+    void setOnLost(std::function<void(const QString& message)> sink) { m_onLost = std::move(sink); }
 
 private:
     struct Attempt;
@@ -98,6 +101,8 @@ private:
     void stopNameServer();
     void closeLivePinger();
     QCoro::Task<> dropAfterRefusedRenewal(QString message);
+    // The live tunnel ended by itself: taken down (lease released), then the user is told.
+    QCoro::Task<> endLost(quint64 generation, QString logText, QString message);
     void startStatusPoll(const TunnelConfig& config);
     void onRenewalRefused(const ApiError& error);
 
@@ -115,6 +120,7 @@ private:
     PingTargetCache m_targets;
     ReadingSink m_onGatewayReading;
     ReadingSink m_onTargetReading;
+    std::function<void(const QString& message)> m_onLost;
 };
 
 }

@@ -21,6 +21,7 @@
 #include "tunnel/uapi_client.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QNetworkInterface>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +88,14 @@ private Q_SLOTS:
         m_controller->setOnTargetReading([this](const PingReading& r) { m_targetReadings.append(r); });
     }
 
+    void cleanup()
+    {
+        m_backend.send("DELETE", QStringLiteral("/__dev/faults"));
+        m_backend.post(QStringLiteral("/__dev/nodes/") + kExitNode, QJsonObject{{"blocked", false}});
+        if (m_controller)
+            test::runVoidTask(m_controller->disconnect(), 20s);
+    }
+
     void cleanupTestCase()
     {
         if (m_controller)
@@ -147,10 +156,50 @@ private Q_SLOTS:
         expectNothingLeft();
     }
 
+    // One renewal answered with a server error: the connection and the login stay, and the
+    // next renewal goes through.
+    void aServerErrorOnRenewalKeepsTheConnection()
+    {
+        ConnectionSetup setup;
+        setup.engine.executablePath = qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src/velmora";
+        setup.engine.engineDirectory = qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src";
+        ConnectionTiming timing;
+        timing.renewalSecond = 10ms; // the seed's period in seconds, each second 10 ms
+        timing.renewalFloor = 100ms;
+        QStringList revoked;
+        QStringList lost;
+        auto controller = makeConnectionController(m_token, m_backend.baseUrl(),
+                                                   [&](const QString& message) { revoked.append(message); }, setup,
+                                                   timing);
+        controller->setOnLost([&](const QString& message) { lost.append(message); });
+        QJsonObject failing{{"path", "/api/app/tunnel/*"}, {"method", "POST"}, {"status", 500}, {"times", 1}};
+        QVERIFY(test::runTask(controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s));
+        QCOMPARE(m_backend.post(QStringLiteral("/__dev/faults"), failing).status, 200);
+        m_backend.clearRequestCounts();
+        QVERIFY(test::waitUntil([&] { return renewals() >= 2; }, 10s));
+        QVERIFY(controller->isConnected());
+        QVERIFY(revoked.isEmpty());
+        QVERIFY(lost.isEmpty());
+        QVERIFY(QNetworkInterface::interfaceFromName("velmora").isValid());
+        QVERIFY(test::runVoidTask(controller->disconnect(), 20s));
+        controller->dispose();
+        expectNothingLeft();
+    }
+
 private:
     int activeLeases()
     {
         return m_backend.get(QStringLiteral("/__dev/state")).json.value("activeLeases").toInt(-1);
+    }
+
+    int renewals()
+    {
+        int count = 0;
+        const QJsonObject counts = m_backend.get(QStringLiteral("/__dev/requests")).json.value("counts").toObject();
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it.key().endsWith(QStringLiteral("/renew")))
+                count += it.value().toInt();
+        return count;
     }
 
     void expectNothingLeft()

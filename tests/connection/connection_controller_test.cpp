@@ -281,6 +281,58 @@ private Q_SLOTS:
         QCOMPARE(rig.backend->renewed.size(), 1);
     }
 
+    void renewalAnswers_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("keepsConnection");
+        QTest::addColumn<bool>("logsOut");
+        QTest::addColumn<QString>("notice");
+
+        QTest::newRow("server error") << "internal_error" << 500 << true << false << QString();
+        QTest::newRow("unavailable") << "node_unavailable" << 503 << true << false << QString();
+        QTest::newRow("unauthorized") << "unauthorized" << 401 << false << true << QString();
+        QTest::newRow("session revoked") << "session_revoked" << 401 << false << true << QString();
+        QTest::newRow("lease unknown") << "not_found" << 404 << false << false
+                                       << QStringLiteral("اجارهی تونل روی سرور تمام شده بود و اتصال قطع شد. دوباره وصل شو.");
+        QTest::newRow("subscription over") << "subscription_expired" << 403 << false << false
+                                           << QStringLiteral("پیام سرور");
+    }
+
+    void renewalAnswers()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, status);
+        QFETCH(bool, keepsConnection);
+        QFETCH(bool, logsOut);
+        QFETCH(QString, notice);
+
+        ConnectionRig rig;
+        rig.backend->shapeLease = [](TunnelLease& lease) { lease.renewAfterSeconds = 30; }; // 30 ms here
+        rig.backend->renewals.append(ApiError(code, QStringLiteral("پیام سرور"), status));
+        QStringList revoked;
+        QStringList lost;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming(),
+                                        [&](const QString& message) { revoked.append(message); });
+        controller.setOnLost([&](const QString& message) { lost.append(message); });
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        const QString leaseId = controller.activeConfig()->lease.id;
+
+        QVERIFY(waitUntil([&] { return rig.backend->renewed.size() >= 2 || !revoked.isEmpty() || !lost.isEmpty(); }, 2s));
+        QTest::qWait(50);
+        QCOMPARE(controller.isConnected(), keepsConnection);
+        QCOMPARE(rig.engineUp, keepsConnection);
+        QCOMPARE(!revoked.isEmpty(), logsOut);
+        if (notice.isEmpty()) {
+            QVERIFY(lost.isEmpty());
+        } else {
+            QCOMPARE(lost, QStringList{notice});
+            QVERIFY(waitUntil([&] { return rig.backend->released == QStringList{leaseId}; }));
+            QVERIFY(!rig.pinned);
+        }
+        runVoidTask(controller.disconnect());
+    }
+
     void unreachableRenewalsKeepTheConnection()
     {
         ConnectionRig rig;
