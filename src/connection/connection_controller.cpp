@@ -26,6 +26,8 @@ QCoro::Task<> releaseLease(std::shared_ptr<TunnelBackend> backend, QString lease
     co_await backend->releaseLeaseQuietly(leaseId);
 }
 
+const QString kLostEngineLog = QStringLiteral("تونل از کار افتاد — اتصال برچیده شد");
+const QString kLostEngineNotice = QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو.");
 const QString kLeaseGoneNotice = QStringLiteral("اجارهی تونل روی سرور تمام شده بود و اتصال قطع شد. دوباره وصل شو.");
 
 QCoro::Task<ConsoleAllocation> allocateOn(QPointer<ConnectionController> controller, std::optional<QString> preferred)
@@ -148,6 +150,12 @@ void ConnectionController::startStatusPoll(const TunnelConfig& config)
     link.onTargetReading = [self](const PingReading& reading) {
         if (self && self->m_onTargetReading)
             self->m_onTargetReading(reading);
+    };
+    if (parts->tunnelAlive)
+        link.alive = [parts, local] { return parts->tunnelAlive(local); };
+    link.onGone = [self, generation] {
+        if (self)
+            self->endLost(generation, kLostEngineLog, kLostEngineNotice);
     };
     m_statusPoll.start(std::move(link));
 }

@@ -34,6 +34,7 @@ ConnectionParts makeConnectionParts(std::shared_ptr<TunnelBackend> backend, Conn
         return engine->bringUp(std::move(configText), std::move(localAddress));
     };
     parts.takeDown = [engine] { return engine->takeDown(); };
+    parts.tunnelAlive = [engine](QString localAddress) { return engine->isRunning(std::move(localAddress)); };
     parts.probeAvailable = [probe] { return probe->isAvailable(); };
     parts.probeMeasure = [probe](QString configText, QString target, std::chrono::milliseconds limit) {
         return probe->measure(std::move(configText), std::move(target), limit);

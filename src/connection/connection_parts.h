@@ -41,6 +41,9 @@ struct ConnectionParts
     // The engine service.
     std::function<QCoro::Task<>(QString configText, QString localAddress)> bringUp;
     std::function<QCoro::Task<>()> takeDown;
+    // Whether the tunnel brought up for this address is still there (the engine's service
+    // runs, the interface holds the address); asked by every status cycle.
+    std::function<QCoro::Task<bool>(QString localAddress)> tunnelAlive;
     // The engine's probe of a route without an interface.
     std::function<QCoro::Task<bool>()> probeAvailable;
     std::function<QCoro::Task<std::optional<int>>(QString configText, QString target, std::chrono::milliseconds limit)>

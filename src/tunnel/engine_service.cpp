@@ -159,6 +159,21 @@ QCoro::Task<bool> EngineService::isElevated()
     co_return co_await std::move(check);
 }
 
+QCoro::Task<bool> EngineService::isRunning(QString localAddress)
+{
+    const std::shared_ptr<platform::ServiceControl> control = m_serviceControl;
+    const auto interfaceAddresses = m_interfaceAddresses;
+    bool running = false;
+    try {
+        QFuture<bool> asking = QtConcurrent::run([control] { return control->isRunning(); });
+        running = co_await asking;
+        running = running && interfaceAddresses().contains(localAddress);
+    } catch (...) {
+        running = false;
+    }
+    co_return running;
+}
+
 QCoro::Task<bool> EngineService::waitForInterface(QString localAddress)
 {
     QCoro::Task<bool> waiting = waitForAddress(m_interfaceAddresses, m_interfaceWait, m_interfacePoll, localAddress);

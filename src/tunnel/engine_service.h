@@ -43,6 +43,9 @@ public:
     // At start-up: removes what an earlier run left (takeDown).
     QCoro::Task<> collectLeftoverTunnel();
     QCoro::Task<bool> isElevated();
+    // Whether the tunnel brought up is still there: the service runs and an interface holds
+    // the address. Never throws; any doubt answers false.
+    QCoro::Task<bool> isRunning(QString localAddress);
     // True when an interface holds the address within the wait; polls.
     QCoro::Task<bool> waitForInterface(QString localAddress);
 

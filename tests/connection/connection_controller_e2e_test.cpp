@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
+#include <csignal>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -152,6 +153,23 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->kind, TunnelFailure::setup);
         QCOMPARE(error->message, QStringLiteral("به سرور مقصد نشد وصل شد. یک سرور واسط انتخاب کن."));
+        QVERIFY(!m_controller->isConnected());
+        expectNothingLeft();
+    }
+
+    // The engine's host killed: within one status cycle the connection is down, the user is
+    // told, and the lease is released.
+    void aKilledEngineEndsTheConnection()
+    {
+        QStringList lost;
+        m_controller->setOnLost([&](const QString& message) { lost.append(message); });
+        QVERIFY(test::runTask(m_controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s));
+        const qint64 pid = hostPid(m_run.path());
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QVERIFY(test::waitUntil([&] { return !lost.isEmpty(); }, 6s));
+        m_controller->setOnLost({});
+        QCOMPARE(lost, QStringList{QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو.")});
         QVERIFY(!m_controller->isConnected());
         expectNothingLeft();
     }

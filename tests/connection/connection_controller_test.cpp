@@ -281,6 +281,38 @@ private Q_SLOTS:
         QCOMPARE(rig.backend->renewed.size(), 1);
     }
 
+    // Only an answer that says the session is over signs the user out. A server error is
+    // tried again at the next tick; a lease the backend no longer knows (or any other
+    // refusal) ends the connection with a notice and keeps the login.
+    // The engine's host dies while connected: the next status cycle finds the tunnel gone
+    // and ends the connection as a failure, releasing the lease, instead of measuring on
+    // outside the tunnel.
+    void aDeadEngineEndsTheConnectionWithinOnePoll()
+    {
+        ConnectionRig rig;
+        ConnectionTiming timing = ConnectionRig::quickTiming();
+        timing.statusPeriod = 100ms;
+        ConnectionController controller(rig.parts(), timing);
+        QStringList lost;
+        int readings = 0;
+        controller.setOnLost([&](const QString& message) { lost.append(message); });
+        controller.setOnGatewayReading([&](const PingReading&) { ++readings; });
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        const QString leaseId = controller.activeConfig()->lease.id;
+        QVERIFY(waitUntil([&] { return readings >= 1; }));
+
+        rig.engineKilled = true;
+        QVERIFY(waitUntil([&] { return !lost.isEmpty(); }, 250ms));
+        QCOMPARE(lost, QStringList{QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو.")});
+        QVERIFY(!controller.isConnected());
+        QVERIFY(waitUntil([&] { return rig.backend->released == QStringList{leaseId}; }));
+        QVERIFY(!rig.pinned);
+        QVERIFY(rig.logLines().contains(QStringLiteral("تونل از کار افتاد — اتصال برچیده شد")));
+        const int after = readings;
+        QTest::qWait(250);
+        QCOMPARE(readings, after); // no more measuring outside the tunnel
+    }
+
     void renewalAnswers_data()
     {
         QTest::addColumn<QString>("code");

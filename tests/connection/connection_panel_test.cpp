@@ -283,6 +283,25 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return f.rig.backend->released.size() == 1; }));
     }
 
+    // The engine dies while connected: the orb turns off with a notice and the play session
+    // ends, without waiting for the user.
+    void aLostTunnelTurnsTheOrbOffAndEndsThePlaySession()
+    {
+        Fixture f;
+        ConnectionTiming timing = test::ConnectionRig::quickTiming();
+        timing.statusPeriod = 100ms;
+        f.controller = std::make_unique<ConnectionController>(f.rig.parts(), timing);
+        QVERIFY(f.connectAndWait());
+        f.rig.engineKilled = true;
+        QVERIFY(test::waitUntil([&] { return f.panel->state() == PingOrbState::off; }, 1s));
+        QVERIFY(!f.panel->connectedSince());
+        QVERIFY(f.panel->live().history().isEmpty());
+        QVERIFY(test::waitUntil([&] { return f.notices.size() == 1; }));
+        QCOMPARE(f.notices.first().first().toString(), QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو."));
+        QVERIFY(test::waitUntil([&] { return requestsTo(f.stub, "/api/app/sessions/ps1/end").size() == 1; }));
+        QVERIFY(test::waitUntil([&] { return f.rig.backend->released.size() == 1; }));
+    }
+
     void routeTestOpensOnlyWhileOff()
     {
         Fixture f;

@@ -134,6 +134,7 @@ ConnectionParts ConnectionRig::parts()
     parts.openLog = [log]() -> QCoro::Task<ConnectionLog*> { co_return log; };
     parts.bringUp = [this](QString text, QString localAddress) { return bringUp(std::move(text), std::move(localAddress)); };
     parts.takeDown = [this] { return takeDown(); };
+    parts.tunnelAlive = [this](QString) -> QCoro::Task<bool> { co_return engineUp && !engineKilled; };
     parts.probeAvailable = []() -> QCoro::Task<bool> { co_return true; };
     parts.probeMeasure = [this](QString, QString, std::chrono::milliseconds) { return probe(); };
     parts.pinEndpoint = [this](QString host) -> QCoro::Task<std::optional<EndpointPin>> {

@@ -79,6 +79,7 @@ public:
     QStringList configTexts; // every configuration brought up
     int takeDowns = 0;
     bool engineUp = false;
+    bool engineKilled = false; // the engine's host died: the tunnel is no longer there
     std::chrono::milliseconds takeDownDelay{0};
 
     // The gateway answers with `gatewayMs` from attempt `gatewayAnswersFrom` on (never when 0).

@@ -40,7 +40,10 @@ public:
             throw std::runtime_error("scm gone");
     }
 
+    bool isRunning() override { return running; }
+
     QMutex mutex;
+    bool running = true;
     QStringList calls;
     QStringList commandLines;
     QString configAtCreate;
@@ -238,6 +241,17 @@ private Q_SLOTS:
         QVERIFY(test::runVoidTask(engine->collectLeftoverTunnel()));
         QCOMPARE(h.control->calls, QStringList{"stop"});
         QVERIFY(!h.configFileExists());
+    }
+
+    void isRunningNeedsTheServiceAndTheAddress()
+    {
+        Harness h;
+        h.pollsUntilUp = 0;
+        auto engine = h.service();
+        QCOMPARE(test::runTask(engine->isRunning("10.66.0.2")), std::optional<bool>(true));
+        QCOMPARE(test::runTask(engine->isRunning("10.66.0.9")), std::optional<bool>(false));
+        h.control->running = false;
+        QCOMPARE(test::runTask(engine->isRunning("10.66.0.2")), std::optional<bool>(false));
     }
 
     void commandLineQuotesEveryElement()
