@@ -160,7 +160,27 @@ void ConnectionController::startStatusPoll(const TunnelConfig& config)
     m_statusPoll.start(std::move(link));
 }
 
+void ConnectionController::stopAttempts()
+{
+    const auto attempts = m_attempts;
+    for (const std::shared_ptr<CancelToken>& attempt : attempts)
+        attempt->cancel();
+}
+
 QCoro::Task<> ConnectionController::disconnect(bool awaitRelease)
+{
+    QPointer self(this);
+    // An attempt still being set up stops, and its own undoing ends before anything here is
+    // taken down: otherwise its late steps could bring a tunnel up after this teardown.
+    stopAttempts();
+    const std::shared_ptr<NodeLeaseTurn> turn = co_await m_turns.waitTurn(kTunnelWork);
+    const NodeLeaseQueue::TurnHolder holder(turn);
+    if (!self)
+        co_return;
+    co_await tearDownLive(awaitRelease);
+}
+
+QCoro::Task<> ConnectionController::tearDownLive(bool awaitRelease)
 {
     const auto parts = m_parts;
     m_renewal.stop();

@@ -21,6 +21,19 @@ using namespace connectionSteps;
 
 namespace {
 const QString kLoopback = QStringLiteral("127.0.0.1");
+
+// Runs the given step when the scope ends, however it ends.
+class AttemptEnd
+{
+public:
+    explicit AttemptEnd(std::function<void()> step) : m_step(std::move(step)) {}
+    AttemptEnd(const AttemptEnd&) = delete;
+    AttemptEnd& operator=(const AttemptEnd&) = delete;
+    ~AttemptEnd() { m_step(); }
+
+private:
+    std::function<void()> m_step;
+};
 }
 
 QCoro::Task<ConnectionController::Established> ConnectionController::establish(
@@ -29,14 +42,32 @@ QCoro::Task<ConnectionController::Established> ConnectionController::establish(
     QPointer self(this);
     const auto parts = m_parts;
     auto attempt = std::make_shared<Attempt>();
-    attempt->cancel = cancel;
+    // The attempt stops when its caller cancels, when a disconnect comes, or when a newer
+    // attempt starts; one attempt (or teardown) runs at a time.
+    const std::shared_ptr<CancelToken> stop = CancelToken::make();
+    if (isCancelled(cancel))
+        stop->cancel();
+    else if (cancel)
+        QObject::connect(cancel.get(), &CancelToken::cancelled, stop.get(), [s = stop.get()] { s->cancel(); });
+    stopAttempts();
+    m_attempts.append(stop);
+    attempt->cancel = stop;
     attempt->gameId = gameId;
     attempt->nodeId = nodeId;
     attempt->relayId = relayId;
     attempt->trial = trial;
 
+    const std::shared_ptr<NodeLeaseTurn> turn = co_await m_turns.waitTurn(kTunnelWork);
+    const NodeLeaseQueue::TurnHolder holder(turn);
+    const AttemptEnd ended([self, stop] {
+        if (self)
+            self->m_attempts.removeOne(stop);
+    });
+    if (!self || isCancelled(stop))
+        throw TunnelError(TunnelFailure::setup, cancelledMessage(trial)); // gave way before it began
+
     // 1. Nothing of an earlier tunnel stays.
-    co_await disconnect(true);
+    co_await tearDownLive(true);
     if (!self)
         throw TunnelError(TunnelFailure::setup, cancelledMessage(trial));
 
@@ -75,7 +106,7 @@ QCoro::Task<ConnectionController::Established> ConnectionController::establish(
 
     // 4-5. From here on every way out releases the lease.
     writeLine(log, QStringLiteral("اجاره گرفته شد — ") + attempt->lease.endpoint);
-    if (isCancelled(cancel) || !self) {
+    if (isCancelled(stop) || !self) {
         writeLine(log, QStringLiteral("پیش از بالا آمدن رابط رها شد"));
         co_await parts->backend->releaseLeaseQuietly(attempt->lease.id);
         throw TunnelError(TunnelFailure::setup, cancelledMessage(trial));

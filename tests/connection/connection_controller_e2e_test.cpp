@@ -157,6 +157,84 @@ private Q_SLOTS:
         expectNothingLeft();
     }
 
+    // The window's close (or a logout) during each stage of connecting: the disconnect stops
+    // the attempt and waits for it, and nothing of it stays, the lease included.
+    void closeWhileConnectingLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("lease in flight") << "lease";
+        QTest::newRow("engine starting") << "engine";
+        QTest::newRow("gateway loop") << "gateway";
+    }
+
+    void closeWhileConnectingLeavesNothing()
+    {
+        QFETCH(QString, stage);
+        if (stage == "lease") {
+            QJsonObject slow{{"path", "/api/app/tunnel/lease"}, {"method", "POST"}, {"delayMs", 1500}, {"times", 1}};
+            QCOMPARE(m_backend.post(QStringLiteral("/__dev/faults"), slow).status, 200);
+        }
+        if (stage == "gateway")
+            QCOMPARE(m_backend.post(QStringLiteral("/__dev/nodes/") + kExitNode, QJsonObject{{"blocked", true}}).status, 200);
+        m_backend.clearRequestCounts();
+
+        bool ended = false;
+        auto attempt = [&]() -> QCoro::Task<> {
+            try {
+                co_await m_controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt);
+            } catch (...) {
+            }
+            ended = true;
+        };
+        attempt();
+        QVERIFY(test::waitUntil([&] {
+            if (stage == "lease")
+                return m_backend.requestCount("POST /api/app/tunnel/lease") == 1;
+            if (stage == "engine")
+                return hostPid(m_run.path()) != 0;
+            return hasLine(ConnectionLog::instance().readTail().value_or(QString()),
+                           QStringLiteral("رابط بالا آمد، انتظار برای دروازه…"));
+        }, 10s));
+
+        // The close's own limit.
+        QVERIFY(test::runVoidTask(m_controller->disconnect(false), 4s));
+        QVERIFY(ended);
+        QVERIFY(!m_controller->isConnected());
+        QVERIFY(!QNetworkInterface::interfaceFromName("velmora").isValid());
+        QVERIFY(!QFile::exists(TunnelConfigWriter::path("velmora")));
+        QCOMPARE(hostPid(m_run.path()), 0);
+        QVERIFY(test::waitUntil([&] { return activeLeases() == 0; }, 1500ms));
+        QTest::qWait(2000); // a lease answer or a gateway reply arriving late brings nothing up
+        QVERIFY(!QNetworkInterface::interfaceFromName("velmora").isValid());
+        QCOMPARE(activeLeases(), 0);
+    }
+
+    // A game change while connecting, then a tap at once: the second attempt runs after the
+    // first has unwound and stays up; the first's clean-up does not touch it.
+    void aSecondAttemptRunsAfterTheFirst()
+    {
+        auto first = CancelToken::make();
+        auto attempt = [&]() -> QCoro::Task<> {
+            try {
+                co_await m_controller->connect(first, kGame, kExitNode, std::nullopt);
+            } catch (...) {
+            }
+        };
+        attempt();
+        QVERIFY(test::waitUntil([&] { return hostPid(m_run.path()) != 0; }, 10s)); // the engine is starting
+        first->cancel();
+        m_controller->disconnect(true); // the game change does not wait
+        const auto config = test::runTask(m_controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s);
+        QVERIFY(config);
+        QTest::qWait(1500);
+        QVERIFY(m_controller->isConnected());
+        QVERIFY(QNetworkInterface::interfaceFromName("velmora").isValid());
+        QVERIFY(hostPid(m_run.path()) != 0);
+        QCOMPARE(activeLeases(), 1);
+        QVERIFY(test::runVoidTask(m_controller->disconnect(), 20s));
+        expectNothingLeft();
+    }
+
     // The engine's host killed: within one status cycle the connection is down, the user is
     // told, and the lease is released.
     void aKilledEngineEndsTheConnection()

@@ -63,6 +63,54 @@ private Q_SLOTS:
 
     // Only an IPv4 address becomes a route: a ping target given by host name stays out of
     // AllowedIPs and the connection comes up all the same.
+    // A disconnect (the window's close, a logout) while an attempt is still being set up
+    // stops the attempt and returns only once it has unwound: nothing it built stays up,
+    // whichever stage it was in.
+    void disconnectWhileConnectingWaitsForTheAttempt_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("lease in flight") << "lease";
+        QTest::newRow("engine starting") << "engine";
+        QTest::newRow("gateway loop") << "gateway";
+    }
+
+    void disconnectWhileConnectingWaitsForTheAttempt()
+    {
+        QFETCH(QString, stage);
+        ConnectionRig rig;
+        rig.backend->leaseDelay = stage == "lease" ? 150ms : 0ms;
+        rig.bringUpDelay = stage == "engine" ? 150ms : 0ms;
+        rig.gatewayAnswersFrom = stage == "gateway" ? 0 : 1;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        std::optional<QString> failure;
+        bool ended = false;
+        auto attempt = [&]() -> QCoro::Task<> {
+            try {
+                co_await controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt);
+            } catch (const TunnelError& e) {
+                failure = e.message;
+            }
+            ended = true;
+        };
+        attempt();
+        QVERIFY(waitUntil([&] {
+            return stage == "lease" ? !rig.backend->leaseRequests.isEmpty()
+                 : stage == "engine" ? !rig.configTexts.isEmpty()
+                                     : rig.gatewayPings >= 1;
+        }));
+
+        QVERIFY(runVoidTask(controller.disconnect(false), 2s));
+        QVERIFY(ended);
+        QCOMPARE(failure, std::optional<QString>(QStringLiteral("اتصال لغو شد.")));
+        QVERIFY(!controller.isConnected());
+        QVERIFY(!rig.engineUp);
+        QVERIFY(!rig.pinned);
+        QCOMPARE(rig.backend->released, rig.backend->granted);
+        QTest::qWait(200); // nothing comes up afterwards either
+        QVERIFY(!rig.engineUp);
+        QVERIFY(!controller.isConnected());
+    }
+
     void aPingTargetByNameIsNoRoute_data()
     {
         QTest::addColumn<QString>("address");

@@ -283,6 +283,30 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return f.rig.backend->released.size() == 1; }));
     }
 
+    // A game change while connecting, then a tap at once: the second attempt waits until the
+    // first has unwound, so the first's clean-up never takes down what the second built.
+    void aTapRightAfterAGameChangeConnectsAfterTheOldAttempt()
+    {
+        Fixture f;
+        f.rig.takeDownDelay = 100ms;
+        f.rig.gatewayAnswersFrom = 0; // the first attempt waits in the gateway loop
+        f.panel->connectTunnel();
+        QVERIFY(test::waitUntil([&] { return f.rig.gatewayPings >= 1; }));
+        f.panel->chooseGame("g2");
+        f.rig.gatewayAnswersFrom = 1;
+        f.panel->connectTunnel();
+        QCOMPARE(f.panel->state(), PingOrbState::connecting);
+        QVERIFY(test::waitUntil([&] { return f.panel->state() == PingOrbState::on; }, 3s));
+        QTest::qWait(300); // whatever the first attempt still had to undo is done
+        QCOMPARE(f.panel->state(), PingOrbState::on);
+        QVERIFY(f.rig.engineUp);
+        QVERIFY(f.rig.pinned);
+        QVERIFY(f.controller->isConnected());
+        QCOMPARE(f.rig.backend->granted.size(), 2);
+        QCOMPARE(f.rig.backend->released, QStringList{f.rig.backend->granted.first()});
+        QCOMPARE(f.rig.backend->mostLeasesAtOnce, 1); // one attempt at a time
+    }
+
     // The engine dies while connected: the orb turns off with a notice and the play session
     // ends, without waiting for the user.
     void aLostTunnelTurnsTheOrbOffAndEndsThePlaySession()

@@ -59,6 +59,7 @@ QCoro::Task<TunnelLease> FakeTunnelBackend::requestLease(LeaseRequest request)
     if (shapeLease)
         shapeLease(lease);
     granted.append(lease.id);
+    mostLeasesAtOnce = std::max(mostLeasesAtOnce, ++held);
     co_return lease;
 }
 
@@ -82,6 +83,7 @@ QCoro::Task<> FakeTunnelBackend::releaseLease(QString leaseId)
     if (releaseDelay.count() > 0)
         co_await QCoro::sleepFor(releaseDelay);
     released.append(leaseId);
+    --held;
 }
 
 QCoro::Task<QList<PingTarget>> FakeTunnelBackend::fetchPingTargets(QString)
@@ -187,10 +189,11 @@ QStringList ConnectionRig::logLines() const
 QCoro::Task<> ConnectionRig::bringUp(QString text, QString)
 {
     configTexts.append(text);
+    if (bringUpDelay.count() > 0)
+        co_await QCoro::sleepFor(bringUpDelay);
     if (bringUpError)
         throw *bringUpError;
     engineUp = true;
-    co_return;
 }
 
 QCoro::Task<> ConnectionRig::takeDown()
