@@ -21,11 +21,6 @@ namespace {
 
 using namespace connectionSteps;
 
-QCoro::Task<> releaseLease(std::shared_ptr<TunnelBackend> backend, QString leaseId)
-{
-    co_await backend->releaseLeaseQuietly(leaseId);
-}
-
 const QString kLostEngineLog = QStringLiteral("تونل از کار افتاد — اتصال برچیده شد");
 const QString kLostEngineNotice = QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو.");
 const QString kLeaseGoneNotice = QStringLiteral("اجارهی تونل روی سرور تمام شده بود و اتصال قطع شد. دوباره وصل شو.");
@@ -199,9 +194,9 @@ QCoro::Task<> ConnectionController::tearDownLive(bool awaitRelease)
     if (!leaseId)
         co_return;
     if (awaitRelease)
-        co_await releaseLease(parts->backend, *leaseId);
+        co_await releaseLease(parts, *leaseId);
     else
-        releaseLease(parts->backend, *leaseId); // goes on by itself; the shell does not wait for the backend
+        releaseLease(parts, *leaseId); // goes on by itself; the shell does not wait for the backend
 }
 
 void ConnectionController::onRenewalRefused(const ApiError& error)
@@ -238,9 +233,14 @@ QCoro::Task<> ConnectionController::dropAfterRefusedRenewal(QString message)
     m_liveTarget.reset();
     closeLivePinger();
     stopNameServer();
+    std::optional<QString> leaseId;
+    if (m_active)
+        leaseId = m_active->lease.id;
     m_active.reset();
     ++m_generation;
     co_await quietly(parts->takeDown());
+    if (leaseId && parts->forgetLease)
+        parts->forgetLease(*leaseId); // the backend has dropped it; nothing to release later
     if (onRevoked)
         onRevoked(message);
 }

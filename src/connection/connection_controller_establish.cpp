@@ -104,11 +104,14 @@ QCoro::Task<ConnectionController::Established> ConnectionController::establish(
                           refusal->message);
     }
 
-    // 4-5. From here on every way out releases the lease.
+    // 4-5. From here on every way out releases the lease; until then it is noted with the
+    // tunnel's files, for a start after a crash to release.
     writeLine(log, QStringLiteral("اجاره گرفته شد — ") + attempt->lease.endpoint);
+    if (parts->keepLease)
+        parts->keepLease(attempt->lease.id);
     if (isCancelled(stop) || !self) {
         writeLine(log, QStringLiteral("پیش از بالا آمدن رابط رها شد"));
-        co_await parts->backend->releaseLeaseQuietly(attempt->lease.id);
+        co_await releaseLease(parts, attempt->lease.id);
         throw TunnelError(TunnelFailure::setup, cancelledMessage(trial));
     }
 
@@ -208,7 +211,7 @@ QCoro::Task<ConnectionController::Established> ConnectionController::raiseTunnel
                              : QStringLiteral("شکست: تونل بالا آمد ولی ترافیکی رد نکرد"));
         co_await quietly(parts->takeDown());
         co_await quietly(parts->unpinEndpoint());
-        co_await parts->backend->releaseLeaseQuietly(lease.id);
+        co_await releaseLease(parts, lease.id);
         QString message;
         if (cancelled)
             message = cancelledMessage(trial);
@@ -243,7 +246,7 @@ QCoro::Task<> ConnectionController::undoAttempt(std::shared_ptr<const Connection
         co_await quietly(parts->takeDown());
     if (attempt->pinned)
         co_await quietly(parts->unpinEndpoint());
-    co_await parts->backend->releaseLeaseQuietly(attempt->lease.id);
+    co_await releaseLease(parts, attempt->lease.id);
 }
 
 void ConnectionController::goLive(std::shared_ptr<Attempt> attempt)

@@ -7,6 +7,7 @@
 #include "routing/route_manager.h"
 #include "tunnel/connection_log.h"
 #include "tunnel/engine_probe.h"
+#include "tunnel/lease_note.h"
 
 namespace velmora {
 
@@ -35,6 +36,8 @@ ConnectionParts makeConnectionParts(std::shared_ptr<TunnelBackend> backend, Conn
     };
     parts.takeDown = [engine] { return engine->takeDown(); };
     parts.tunnelAlive = [engine](QString localAddress) { return engine->isRunning(std::move(localAddress)); };
+    parts.keepLease = [](QString leaseId) { LeaseNote::keep(leaseId); };
+    parts.forgetLease = [](QString leaseId) { LeaseNote::forget(leaseId); };
     parts.probeAvailable = [probe] { return probe->isAvailable(); };
     parts.probeMeasure = [probe](QString configText, QString target, std::chrono::milliseconds limit) {
         return probe->measure(std::move(configText), std::move(target), limit);

@@ -4,6 +4,7 @@
 #include "app/task_group.h"
 #include "platform/elevation.h"
 #include "platform/engine_library.h"
+#include "tunnel/lease_note.h"
 #include "tunnel/tunnel_config.h"
 #include "tunnel/tunnel_config_writer.h"
 #include "tunnel/tunnel_logging.h"
@@ -148,9 +149,14 @@ QCoro::Task<> EngineService::takeDown()
     co_await std::move(stopping);
 }
 
-QCoro::Task<> EngineService::collectLeftoverTunnel()
+QCoro::Task<> EngineService::collectLeftoverTunnel(LeaseRelease release)
 {
     co_await takeDown();
+    const std::optional<QString> leaseId = LeaseNote::read();
+    if (!leaseId || !release)
+        co_return; // without a login the note waits for a start that has one
+    co_await release(*leaseId);
+    LeaseNote::forget(*leaseId);
 }
 
 QCoro::Task<bool> EngineService::isElevated()

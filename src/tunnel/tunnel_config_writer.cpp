@@ -20,6 +20,11 @@ QString tunnelsFolder()
 
 }
 
+QString TunnelConfigWriter::folder()
+{
+    return tunnelsFolder();
+}
+
 QString TunnelConfigWriter::path(const QString& name)
 {
     QDir().mkpath(tunnelsFolder());

@@ -61,8 +61,6 @@ private Q_SLOTS:
         QVERIFY(rig.logLines().contains(QStringLiteral("پیش از بالا آمدن رابط رها شد")));
     }
 
-    // Only an IPv4 address becomes a route: a ping target given by host name stays out of
-    // AllowedIPs and the connection comes up all the same.
     // A disconnect (the window's close, a logout) while an attempt is still being set up
     // stops the attempt and returns only once it has unwound: nothing it built stays up,
     // whichever stage it was in.
@@ -111,6 +109,8 @@ private Q_SLOTS:
         QVERIFY(!controller.isConnected());
     }
 
+    // Only an IPv4 address becomes a route: a ping target given by host name stays out of
+    // AllowedIPs and the connection comes up all the same.
     void aPingTargetByNameIsNoRoute_data()
     {
         QTest::addColumn<QString>("address");
@@ -138,6 +138,18 @@ private Q_SLOTS:
         QVERIFY(!config.contains(address + QStringLiteral("/32")) || routed);
         QVERIFY(!config.contains(QStringLiteral("PostUp")));
         runVoidTask(controller.disconnect());
+    }
+
+    // The lease is noted with the tunnel's files from its grant until its release, so a
+    // run that ends without its close leaves the next start a lease to release.
+    void theLeaseIsNotedWhileItIsHeld()
+    {
+        ConnectionRig rig;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        QCOMPARE(rig.note, std::optional<QString>(controller.activeConfig()->lease.id));
+        QVERIFY(runVoidTask(controller.disconnect()));
+        QVERIFY(!rig.note);
     }
 
     void dnsOfTheTunnel_data()

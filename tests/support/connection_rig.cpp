@@ -137,6 +137,11 @@ ConnectionParts ConnectionRig::parts()
     parts.bringUp = [this](QString text, QString localAddress) { return bringUp(std::move(text), std::move(localAddress)); };
     parts.takeDown = [this] { return takeDown(); };
     parts.tunnelAlive = [this](QString) -> QCoro::Task<bool> { co_return engineUp && !engineKilled; };
+    parts.keepLease = [this](QString leaseId) { note = leaseId; };
+    parts.forgetLease = [this](QString leaseId) {
+        if (note == leaseId)
+            note.reset();
+    };
     parts.probeAvailable = []() -> QCoro::Task<bool> { co_return true; };
     parts.probeMeasure = [this](QString, QString, std::chrono::milliseconds) { return probe(); };
     parts.pinEndpoint = [this](QString host) -> QCoro::Task<std::optional<EndpointPin>> {

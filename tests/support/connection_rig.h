@@ -91,6 +91,9 @@ public:
     int gatewayMs = 23;
     int gatewayPings = 0;
 
+    // The lease kept with the tunnel's files.
+    std::optional<QString> note;
+
     // The endpoint pin.
     std::optional<QString> pinned;
     int unpins = 0;

@@ -2,6 +2,7 @@
 #include "support/fake_runner.h"
 #include "support/temp_data_dir.h"
 #include "tunnel/engine_service.h"
+#include "tunnel/lease_note.h"
 #include "tunnel/tunnel_config_writer.h"
 #include "tunnel/tunnel_setup_error.h"
 
@@ -241,6 +242,27 @@ private Q_SLOTS:
         QVERIFY(test::runVoidTask(engine->collectLeftoverTunnel()));
         QCOMPARE(h.control->calls, QStringList{"stop"});
         QVERIFY(!h.configFileExists());
+    }
+
+    // The lease a crashed run noted beside its tunnel goes back with the leftover tunnel;
+    // without a login to release it with, the note waits for a start that has one.
+    void leftoverCollectionReleasesTheNotedLease()
+    {
+        Harness h;
+        LeaseNote::keep("lease-7");
+        auto engine = h.service();
+        QVERIFY(test::runVoidTask(engine->collectLeftoverTunnel()));
+        QCOMPARE(LeaseNote::read(), std::optional<QString>("lease-7"));
+
+        QStringList released;
+        EngineService::LeaseRelease release = [&released](QString leaseId) -> QCoro::Task<> {
+            released << leaseId;
+            co_return;
+        };
+        QVERIFY(test::runVoidTask(engine->collectLeftoverTunnel(release)));
+        QCOMPARE(released, QStringList{"lease-7"});
+        QVERIFY(!LeaseNote::read());
+        QCOMPARE(h.control->calls, (QStringList{"stop", "stop"}));
     }
 
     void isRunningNeedsTheServiceAndTheAddress()

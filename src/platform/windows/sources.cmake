@@ -4,6 +4,7 @@ target_sources(velmora_core PRIVATE
   platform/data_protection.h
   platform/default_gateway.h platform/windows/default_gateway_windows.cpp
   platform/elevation.h
+  platform/end_request_watch.h platform/windows/end_request_watch_windows.cpp
   platform/engine_library.h
   platform/ping_arguments.h platform/windows/ping_arguments_windows.cpp
   platform/service_control.h
