@@ -32,6 +32,12 @@ bool noAnswer(QNetworkReply::NetworkError error)
 }
 }
 
+// A reply handed on to the wait for a late answer.
+struct ApiClient::Reply
+{
+    std::unique_ptr<QNetworkReply, DeleteLater> reply;
+};
+
 struct ApiClient::Pool
 {
     std::unique_ptr<QNetworkAccessManager, DeleteLater> manager{new QNetworkAccessManager};
@@ -120,13 +126,43 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::send(ApiRequest request)
     pool->inFlight.remove(reply.get());
 
     if (!finished) {
-        reply->abort();
+        if (request.onLateAnswer) {
+            auto late = std::make_shared<Reply>();
+            late->reply = std::move(reply);
+            awaitLateAnswer(late, pool, area, request.onLateAnswer, request.lateWait); // goes on by itself
+        } else {
+            reply->abort();
+        }
         raiseFailureBeforeAnswer(area, QStringLiteral("no answer within %1 ms").arg(timeout.count()));
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (noAnswer(reply->error()) || !status.isValid())
         raiseFailureBeforeAnswer(area, reply->errorString());
     co_return readAnswer(area, status.toInt(), reply->rawHeader("content-type"), reply->readAll());
+}
+
+QCoro::Task<> ApiClient::awaitLateAnswer(std::shared_ptr<Reply> late, std::shared_ptr<Pool> pool, ApiArea area,
+                                         std::function<void(QJsonObject)> onAnswer, std::chrono::milliseconds wait)
+{
+    QNetworkReply* reply = late->reply.get();
+    pool->inFlight.insert(reply); // closing the client still ends it
+    const bool finished = co_await qCoro(reply).waitForFinished(wait);
+    pool->inFlight.remove(reply);
+    if (!finished) {
+        reply->abort();
+        co_return;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (noAnswer(reply->error()) || !status.isValid())
+        co_return;
+    std::optional<QJsonObject> answer;
+    try {
+        answer = readAnswer(area, status.toInt(), reply->rawHeader("content-type"), reply->readAll());
+    } catch (...) {
+        co_return; // a refusal or a malformed answer: nothing was granted
+    }
+    if (answer && onAnswer)
+        onAnswer(*answer);
 }
 
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,11 @@ struct ApiRequest
     QByteArray contentType = "application/json; charset=utf-8";
     std::optional<QString> token; // a token for this call only (the account area's)
     std::optional<std::chrono::milliseconds> timeout;
+    // For a call whose effect outlives a give-up (a lease granted all the same): the answer
+    // that still arrives within `lateWait` after the time-out is handed here, while the
+    // caller has already been told the call went unanswered. None: dropped at the time-out.
+    std::function<void(QJsonObject answer)> onLateAnswer;
+    std::chrono::milliseconds lateWait = std::chrono::minutes(2);
 };
 
 // The transport of every backend call: one area's profile, its token, the base URL and
@@ -50,6 +56,9 @@ public:
 
 private:
     struct Pool;
+    struct Reply;
+    static QCoro::Task<> awaitLateAnswer(std::shared_ptr<Reply> reply, std::shared_ptr<Pool> pool, ApiArea area,
+                                         std::function<void(QJsonObject)> onAnswer, std::chrono::milliseconds wait);
     ApiArea m_area;
     std::optional<QString> m_token;
     QString m_baseUrl;

@@ -26,17 +26,40 @@ QString errorText(const std::exception_ptr& error)
         return currentExceptionText();
     }
 }
+
+// The lease of an answer that came after the call was given up: nobody uses it, so it goes
+// back at once, on a client of its own (the login's may be closed by then).
+QCoro::Task<> releaseLateLease(QString token, QString baseUrl, QJsonObject answer)
+{
+    const QJsonValue id = answer.value(QStringLiteral("id"));
+    if (!id.isString() || id.toString().isEmpty())
+        co_return;
+    logLine(lcApi(), QStringLiteral("اجارهای که دیر رسید پس داده میشود: ") + id.toString());
+    TunnelApi api(std::move(token), std::move(baseUrl));
+    co_await api.releaseLeaseQuietly(id.toString());
+}
 }
 
 TunnelApi::TunnelApi(QString token, QString baseUrl, std::optional<std::chrono::milliseconds> timeout)
-    : m_client(ApiArea::tunnel, std::move(token), std::move(baseUrl), timeout)
+    : m_token(token)
+    , m_baseUrl(baseUrl)
+    , m_client(ApiArea::tunnel, std::move(token), std::move(baseUrl), timeout)
 {
 }
 
 QCoro::Task<TunnelLease> TunnelApi::requestLease(LeaseRequest request)
 {
-    const QJsonObject answer = co_await m_client.post(QStringLiteral("/tunnel/lease"), request.toJson());
-    co_return TunnelLease::fromJson(answer);
+    ApiRequest call;
+    call.method = "POST";
+    call.path = QStringLiteral("/tunnel/lease");
+    call.body = request.toJson().toJson();
+    call.onLateAnswer = [token = m_token, baseUrl = m_baseUrl](QJsonObject answer) {
+        releaseLateLease(token, baseUrl, std::move(answer)); // goes on by itself
+    };
+    const std::optional<QJsonObject> answer = co_await m_client.send(std::move(call));
+    if (!answer)
+        throw ApiError(QStringLiteral("internal_error"), QStringLiteral("پاسخ سرور شکل مورد انتظار را نداشت."), 204);
+    co_return TunnelLease::fromJson(*answer);
 }
 
 QCoro::Task<QDateTime> TunnelApi::renewLease(QString leaseId)

@@ -22,6 +22,7 @@ class TunnelApi : public TunnelBackend
 public:
     TunnelApi(QString token, QString baseUrl, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
+    // A lease whose answer arrives after the call timed out is released when it arrives.
     QCoro::Task<TunnelLease> requestLease(LeaseRequest request) override;
     QCoro::Task<QDateTime> renewLease(QString leaseId) override;
     QCoro::Task<> releaseLease(QString leaseId) override;
@@ -38,6 +39,8 @@ public:
     ApiClient& client() { return m_client; }
 
 private:
+    QString m_token;
+    QString m_baseUrl;
     ApiClient m_client;
 };
 

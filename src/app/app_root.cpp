@@ -313,8 +313,9 @@ QCoro::Task<Profile> AppRoot::refreshProfile()
 QCoro::Task<> AppRoot::disconnectForExit()
 {
     const QPointer<ConnectionController> connection = m_services.connection.get();
+    // The release is waited for within the close's limit: the process ends right after.
     if (connection)
-        co_await connection->disconnect(false);
+        co_await connection->disconnect(true);
 }
 
 QCoro::Task<> AppRoot::endPlaySession()

@@ -88,7 +88,8 @@ public:
     QCoro::Task<> refreshGames();
     // The close's last step: ends the open play session.
     QCoro::Task<> endPlaySession();
-    // The close's disconnect: the tunnel goes down, the lease is released without waiting.
+    // The close's disconnect: an attempt still connecting is stopped and waited for, the
+    // tunnel goes down and the lease is released before the process ends.
     QCoro::Task<> disconnectForExit();
 
     // Hands a login screen its backend calls, the fingerprint and the revoked message (once).

@@ -26,11 +26,16 @@ bool CloseSequence::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Close && m_preventClose) {
         event->ignore();
-        if (!m_running)
-            run();
+        start();
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void CloseSequence::start()
+{
+    if (!m_running)
+        run();
 }
 
 void CloseSequence::run()

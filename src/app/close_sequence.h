@@ -17,6 +17,9 @@ public:
     // `finish` ends the process once the window is gone (the application's quit by default).
     CloseSequence(QWindow& window, ExitCleanup& cleanup, std::function<void()> finish = {});
     bool running() const { return m_running; }
+    // Runs the close as a close request would (the system asking the program to end);
+    // nothing when it already runs.
+    void start();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

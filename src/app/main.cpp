@@ -11,7 +11,9 @@
 #include "app/window_activity.h"
 #include "app/window_event_bridge.h"
 #include "app/window_options.h"
+#include "api/tunnel_api.h"
 #include "platform/data_protection.h"
+#include "platform/end_request_watch.h"
 #include "sharing/console_detector.h"
 #include "sharing/sharing_cleanup.h"
 #include "sharing/sharing_state_file.h"
@@ -29,6 +31,15 @@
 Q_IMPORT_QML_PLUGIN(VelmoraPlugin)
 
 using namespace velmora;
+
+namespace {
+// The lease an earlier run noted for its leftover tunnel goes back with the restored login.
+QCoro::Task<> releaseLeftoverLease(QString token, QString backendUrl, QString leaseId)
+{
+    TunnelApi api(std::move(token), std::move(backendUrl));
+    co_await api.releaseLeaseQuietly(std::move(leaseId));
+}
+}
 
 int main(int argc, char* argv[])
 {
@@ -60,7 +71,15 @@ int main(int argc, char* argv[])
     // 8-11. Background clean-up left by an earlier run, not awaited, in this order.
     StartupHooks hooks;
     EngineService leftoverTunnel(CommandRunner::system());
-    hooks.add(QStringLiteral("جمع کردن تونل جامانده نشد: "), [&leftoverTunnel] { return leftoverTunnel.collectLeftoverTunnel(); });
+    EngineService::LeaseRelease releaseLeftover;
+    if (values.token) {
+        releaseLeftover = [token = *values.token, backendUrl](QString leaseId) {
+            return releaseLeftoverLease(token, backendUrl, std::move(leaseId));
+        };
+    }
+    hooks.add(QStringLiteral("جمع کردن تونل جامانده نشد: "), [&leftoverTunnel, releaseLeftover] {
+        return leftoverTunnel.collectLeftoverTunnel(releaseLeftover);
+    });
     SharingCleanup sharingCleanup(SharingComponents::forSystem(), SharingStateFile::instance(), SharingValues::instance());
     hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.cleanUpLeftoverIcs(); });
     hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.undoDirectLeftover(); });
@@ -87,7 +106,14 @@ int main(int argc, char* argv[])
         return 1;
     WindowOptions::apply(*window);
     new WindowEventBridge(*window, WindowActivity::instance());
-    new CloseSequence(*window, cleanup);
+    // The system asking the program to end (a shutdown, a logoff, a kill) gets the same close
+    // as the window's close button.
+    const std::unique_ptr<platform::EndRequestWatch> endWatch = platform::EndRequestWatch::start();
+    auto* close = new CloseSequence(*window, cleanup, [watch = endWatch.get()] {
+        watch->closeFinished();
+        QCoreApplication::quit();
+    });
+    QObject::connect(endWatch.get(), &platform::EndRequestWatch::requested, close, &CloseSequence::start);
     WindowOptions::showAndFocus(*window);
     root.start();
     // For the start-up benchmark: say when the first frame is on screen.

@@ -1,6 +1,7 @@
 #include "connection/bring_up_and_verify.h"
 
 #include "connection/cancel_token.h"
+#include "connection/connection_steps.h"
 #include "connection/tunnel_error.h"
 #include "tunnel/connection_log.h"
 #include "tunnel/tunnel_setup_error.h"
@@ -42,7 +43,7 @@ QCoro::Task<std::optional<int>> bringUpAndVerify(std::shared_ptr<const Connectio
         write(log, QStringLiteral("رابط بالا نیامد — ") + enumName(setupError->kind));
         if (setupError->kind == TunnelSetupFailure::failed)
             co_return std::nullopt;
-        co_await parts->backend->releaseLeaseQuietly(config.lease.id);
+        co_await connectionSteps::releaseLease(parts, config.lease.id);
         throw TunnelError(TunnelFailure::setup, setupError->message);
     }
 

@@ -21,10 +21,9 @@ namespace {
 
 using namespace connectionSteps;
 
-QCoro::Task<> releaseLease(std::shared_ptr<TunnelBackend> backend, QString leaseId)
-{
-    co_await backend->releaseLeaseQuietly(leaseId);
-}
+const QString kLostEngineLog = QStringLiteral("تونل از کار افتاد — اتصال برچیده شد");
+const QString kLostEngineNotice = QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو.");
+const QString kLeaseGoneNotice = QStringLiteral("اجارهی تونل روی سرور تمام شده بود و اتصال قطع شد. دوباره وصل شو.");
 
 QCoro::Task<ConsoleAllocation> allocateOn(QPointer<ConnectionController> controller, std::optional<QString> preferred)
 {
@@ -147,10 +146,36 @@ void ConnectionController::startStatusPoll(const TunnelConfig& config)
         if (self && self->m_onTargetReading)
             self->m_onTargetReading(reading);
     };
+    if (parts->tunnelAlive)
+        link.alive = [parts, local] { return parts->tunnelAlive(local); };
+    link.onGone = [self, generation] {
+        if (self)
+            self->endLost(generation, kLostEngineLog, kLostEngineNotice);
+    };
     m_statusPoll.start(std::move(link));
 }
 
+void ConnectionController::stopAttempts()
+{
+    const auto attempts = m_attempts;
+    for (const std::shared_ptr<CancelToken>& attempt : attempts)
+        attempt->cancel();
+}
+
 QCoro::Task<> ConnectionController::disconnect(bool awaitRelease)
+{
+    QPointer self(this);
+    // An attempt still being set up stops, and its own undoing ends before anything here is
+    // taken down: otherwise its late steps could bring a tunnel up after this teardown.
+    stopAttempts();
+    const std::shared_ptr<NodeLeaseTurn> turn = co_await m_turns.waitTurn(kTunnelWork);
+    const NodeLeaseQueue::TurnHolder holder(turn);
+    if (!self)
+        co_return;
+    co_await tearDownLive(awaitRelease);
+}
+
+QCoro::Task<> ConnectionController::tearDownLive(bool awaitRelease)
 {
     const auto parts = m_parts;
     m_renewal.stop();
@@ -169,14 +194,32 @@ QCoro::Task<> ConnectionController::disconnect(bool awaitRelease)
     if (!leaseId)
         co_return;
     if (awaitRelease)
-        co_await releaseLease(parts->backend, *leaseId);
+        co_await releaseLease(parts, *leaseId);
     else
-        releaseLease(parts->backend, *leaseId); // goes on by itself; the shell does not wait for the backend
+        releaseLease(parts, *leaseId); // goes on by itself; the shell does not wait for the backend
 }
 
 void ConnectionController::onRenewalRefused(const ApiError& error)
 {
-    dropAfterRefusedRenewal(error.message);
+    // Only a session that is no longer valid signs the user out; any other refusal ends
+    // this connection and keeps the login.
+    if (error.code == QStringLiteral("unauthorized") || error.code == QStringLiteral("session_revoked")) {
+        dropAfterRefusedRenewal(error.message);
+        return;
+    }
+    const QString notice = error.status == 404 ? kLeaseGoneNotice : error.message;
+    endLost(m_generation, QStringLiteral("تمدید اجاره پذیرفته نشد: ") + error.message, notice);
+}
+
+QCoro::Task<> ConnectionController::endLost(quint64 generation, QString logText, QString message)
+{
+    QPointer self(this);
+    if (generation != m_generation || !m_active)
+        co_return; // already taken down, or another tunnel since
+    writeLine(m_log, logText);
+    co_await disconnect(false);
+    if (self && self->m_onLost)
+        self->m_onLost(message);
 }
 
 QCoro::Task<> ConnectionController::dropAfterRefusedRenewal(QString message)
@@ -190,9 +233,14 @@ QCoro::Task<> ConnectionController::dropAfterRefusedRenewal(QString message)
     m_liveTarget.reset();
     closeLivePinger();
     stopNameServer();
+    std::optional<QString> leaseId;
+    if (m_active)
+        leaseId = m_active->lease.id;
     m_active.reset();
     ++m_generation;
     co_await quietly(parts->takeDown());
+    if (leaseId && parts->forgetLease)
+        parts->forgetLease(*leaseId); // the backend has dropped it; nothing to release later
     if (onRevoked)
         onRevoked(message);
 }

@@ -4,6 +4,7 @@
 #include "connection/connection_parts.h"
 #include "connection/connection_timing.h"
 #include "connection/lease_renewal.h"
+#include "connection/node_lease_queue.h"
 #include "connection/ping_target_cache.h"
 #include "connection/probe_route.h"
 #include "connection/status_poll.h"
@@ -52,8 +53,9 @@ public:
                                       std::optional<QString> relayId);
     QCoro::Task<Established> establish(std::shared_ptr<CancelToken> cancel, QString gameId, QString nodeId,
                                        std::optional<QString> relayId, bool trial);
-    // Full teardown; never raises. Without `awaitRelease` the lease is released in the
-    // background.
+    // Full teardown; never raises. An attempt still being set up is stopped first, and the
+    // teardown waits until it has unwound. Without `awaitRelease` the lease is released in
+    // the background.
     QCoro::Task<> disconnect(bool awaitRelease = true);
     // At logout or when the login's services are rebuilt: timers, prober, name server and
     // the backend client end.
@@ -86,6 +88,9 @@ public:
 
     void setOnGatewayReading(ReadingSink sink) { m_onGatewayReading = std::move(sink); }
     void setOnTargetReading(ReadingSink sink) { m_onTargetReading = std::move(sink); }
+    // The live tunnel ended without being asked to (the engine died, the lease is gone);
+    // told with the Persian text for the user after the teardown.
+    void setOnLost(std::function<void(const QString& message)> sink) { m_onLost = std::move(sink); }
 
 private:
     struct Attempt;
@@ -98,6 +103,11 @@ private:
     void stopNameServer();
     void closeLivePinger();
     QCoro::Task<> dropAfterRefusedRenewal(QString message);
+    QCoro::Task<> tearDownLive(bool awaitRelease);
+    // Stops every attempt started and not yet ended.
+    void stopAttempts();
+    // The live tunnel ended by itself: taken down (lease released), then the user is told.
+    QCoro::Task<> endLost(quint64 generation, QString logText, QString message);
     void startStatusPoll(const TunnelConfig& config);
     void onRenewalRefused(const ApiError& error);
 
@@ -115,6 +125,11 @@ private:
     PingTargetCache m_targets;
     ReadingSink m_onGatewayReading;
     ReadingSink m_onTargetReading;
+    std::function<void(const QString& message)> m_onLost;
+    // The tunnel's work (an attempt, a teardown) runs one piece at a time, in call order.
+    static inline const QString kTunnelWork = QStringLiteral("tunnel");
+    NodeLeaseQueue m_turns;
+    QList<std::shared_ptr<CancelToken>> m_attempts;
 };
 
 }

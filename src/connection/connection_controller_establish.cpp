@@ -8,6 +8,7 @@
 #include "connection/connection_controller.h"
 #include "connection/connection_steps.h"
 #include "connection/tunnel_error.h"
+#include "routing/ipv4_range.h"
 #include "routing/lease_domain_resolver.h"
 #include "routing/local_name_server.h"
 #include "routing/route_manager.h"
@@ -20,6 +21,19 @@ using namespace connectionSteps;
 
 namespace {
 const QString kLoopback = QStringLiteral("127.0.0.1");
+
+// Runs the given step when the scope ends, however it ends.
+class AttemptEnd
+{
+public:
+    explicit AttemptEnd(std::function<void()> step) : m_step(std::move(step)) {}
+    AttemptEnd(const AttemptEnd&) = delete;
+    AttemptEnd& operator=(const AttemptEnd&) = delete;
+    ~AttemptEnd() { m_step(); }
+
+private:
+    std::function<void()> m_step;
+};
 }
 
 QCoro::Task<ConnectionController::Established> ConnectionController::establish(
@@ -28,14 +42,32 @@ QCoro::Task<ConnectionController::Established> ConnectionController::establish(
     QPointer self(this);
     const auto parts = m_parts;
     auto attempt = std::make_shared<Attempt>();
-    attempt->cancel = cancel;
+    // The attempt stops when its caller cancels, when a disconnect comes, or when a newer
+    // attempt starts; one attempt (or teardown) runs at a time.
+    const std::shared_ptr<CancelToken> stop = CancelToken::make();
+    if (isCancelled(cancel))
+        stop->cancel();
+    else if (cancel)
+        QObject::connect(cancel.get(), &CancelToken::cancelled, stop.get(), [s = stop.get()] { s->cancel(); });
+    stopAttempts();
+    m_attempts.append(stop);
+    attempt->cancel = stop;
     attempt->gameId = gameId;
     attempt->nodeId = nodeId;
     attempt->relayId = relayId;
     attempt->trial = trial;
 
+    const std::shared_ptr<NodeLeaseTurn> turn = co_await m_turns.waitTurn(kTunnelWork);
+    const NodeLeaseQueue::TurnHolder holder(turn);
+    const AttemptEnd ended([self, stop] {
+        if (self)
+            self->m_attempts.removeOne(stop);
+    });
+    if (!self || isCancelled(stop))
+        throw TunnelError(TunnelFailure::setup, cancelledMessage(trial)); // gave way before it began
+
     // 1. Nothing of an earlier tunnel stays.
-    co_await disconnect(true);
+    co_await tearDownLive(true);
     if (!self)
         throw TunnelError(TunnelFailure::setup, cancelledMessage(trial));
 
@@ -72,11 +104,14 @@ QCoro::Task<ConnectionController::Established> ConnectionController::establish(
                           refusal->message);
     }
 
-    // 4-5. From here on every way out releases the lease.
+    // 4-5. From here on every way out releases the lease; until then it is noted with the
+    // tunnel's files, for a start after a crash to release.
     writeLine(log, QStringLiteral("اجاره گرفته شد — ") + attempt->lease.endpoint);
-    if (isCancelled(cancel) || !self) {
+    if (parts->keepLease)
+        parts->keepLease(attempt->lease.id);
+    if (isCancelled(stop) || !self) {
         writeLine(log, QStringLiteral("پیش از بالا آمدن رابط رها شد"));
-        co_await parts->backend->releaseLeaseQuietly(attempt->lease.id);
+        co_await releaseLease(parts, attempt->lease.id);
         throw TunnelError(TunnelFailure::setup, cancelledMessage(trial));
     }
 
@@ -136,12 +171,13 @@ QCoro::Task<ConnectionController::Established> ConnectionController::raiseTunnel
             attempt->target = targets->constFirst();
     }
 
-    // 9. The configuration.
+    // 9. The configuration. Only an IPv4 address becomes a route: a target given by host name
+    // (or any other text) would make the engine refuse the whole file.
     TunnelConfig& config = attempt->config;
     config.lease = lease;
     config.keys = attempt->keys;
     config.extraPrefixes = resolved;
-    if (attempt->target)
+    if (attempt->target && parseDottedIPv4(attempt->target->address))
         config.extraPrefixes.append(attempt->target->address + QStringLiteral("/32"));
     if (attempt->nameServer && !routesEverything(lease))
         config.dnsOverride = kLoopback;
@@ -175,7 +211,7 @@ QCoro::Task<ConnectionController::Established> ConnectionController::raiseTunnel
                              : QStringLiteral("شکست: تونل بالا آمد ولی ترافیکی رد نکرد"));
         co_await quietly(parts->takeDown());
         co_await quietly(parts->unpinEndpoint());
-        co_await parts->backend->releaseLeaseQuietly(lease.id);
+        co_await releaseLease(parts, lease.id);
         QString message;
         if (cancelled)
             message = cancelledMessage(trial);
@@ -210,7 +246,7 @@ QCoro::Task<> ConnectionController::undoAttempt(std::shared_ptr<const Connection
         co_await quietly(parts->takeDown());
     if (attempt->pinned)
         co_await quietly(parts->unpinEndpoint());
-    co_await parts->backend->releaseLeaseQuietly(attempt->lease.id);
+    co_await releaseLease(parts, attempt->lease.id);
 }
 
 void ConnectionController::goLive(std::shared_ptr<Attempt> attempt)

@@ -9,6 +9,7 @@
 #include "sharing/sharing_values.h"
 #include "tunnel/connection_log.h"
 #include "tunnel/engine_probe.h"
+#include "tunnel/lease_note.h"
 
 namespace velmora {
 
@@ -36,6 +37,9 @@ ConnectionParts makeConnectionParts(std::shared_ptr<TunnelBackend> backend, Conn
         return engine->bringUp(std::move(configText), std::move(localAddress));
     };
     parts.takeDown = [engine] { return engine->takeDown(); };
+    parts.tunnelAlive = [engine](QString localAddress) { return engine->isRunning(std::move(localAddress)); };
+    parts.keepLease = [](QString leaseId) { LeaseNote::keep(leaseId); };
+    parts.forgetLease = [](QString leaseId) { LeaseNote::forget(leaseId); };
     parts.probeAvailable = [probe] { return probe->isAvailable(); };
     parts.probeMeasure = [probe](QString configText, QString target, std::chrono::milliseconds limit) {
         return probe->measure(std::move(configText), std::move(target), limit);

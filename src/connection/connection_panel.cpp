@@ -147,6 +147,31 @@ void ConnectionPanel::wireController()
         if (self)
             self->feedTargetReading(reading);
     });
+    controller->setOnLost([self](const QString& message) {
+        if (self)
+            self->onTunnelLost(message);
+    });
+}
+
+void ConnectionPanel::onTunnelLost(const QString& message)
+{
+    if (m_state == PingOrbState::connecting && m_attempt) {
+        // Lost while the play session was being started: the attempt ends as cancelled.
+        m_attempt->cancel();
+        m_notices.show(message);
+        return;
+    }
+    if (m_state != PingOrbState::on)
+        return; // the user's own disconnect is already under way
+    const std::optional<PingReading> gateway = m_live.tunnelReadingValue();
+    const std::optional<int> pingAfter = gateway ? median(*gateway) : std::nullopt;
+    setState(PingOrbState::off);
+    m_connectedSince.reset();
+    resetLive();
+    m_notices.show(message);
+    refresh(false);
+    if (SessionReporter* reporter = m_sources.reporter())
+        reporter->endPlaySession(pingAfter); // not waited for
 }
 
 void ConnectionPanel::feedGatewayReading(const PingReading& reading)
@@ -187,6 +212,9 @@ QCoro::Task<> ConnectionPanel::runConnect()
     m_connectStartedAt = m_sources.now();
     m_attempt = token;
     setState(PingOrbState::connecting);
+    // Readings of this connection may arrive before it is shown as on: the status poll's
+    // first cycle runs as the tunnel comes up.
+    resetLive();
 
     std::optional<int> pingBefore;
     if (m_sources.reporter() && m_sources.baseline)
@@ -253,7 +281,6 @@ QCoro::Task<> ConnectionPanel::runConnect()
     m_attempt.reset();
     m_connectedSince = m_sources.now();
     setState(PingOrbState::on);
-    resetLive();
 }
 
 void ConnectionPanel::failConnect(const QString& message, bool network)

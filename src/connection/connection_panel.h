@@ -124,6 +124,8 @@ private:
     void resetLive();
     QCoro::Task<> endCancelled(std::shared_ptr<CancelToken> token);
     void failConnect(const QString& message, bool network);
+    // The controller took a live tunnel down by itself (the engine died, the lease is gone).
+    void onTunnelLost(const QString& message);
     void wireController();
     bool homeShown() const;
     static Sources sourcesOfRoot();

@@ -41,6 +41,13 @@ struct ConnectionParts
     // The engine service.
     std::function<QCoro::Task<>(QString configText, QString localAddress)> bringUp;
     std::function<QCoro::Task<>()> takeDown;
+    // Whether the tunnel brought up for this address is still there (the engine's service
+    // runs, the interface holds the address); asked by every status cycle.
+    std::function<QCoro::Task<bool>(QString localAddress)> tunnelAlive;
+    // The lease of the tunnel, kept with the tunnel's files from its grant until its release,
+    // so the next start can release it if this run ends without a close.
+    std::function<void(QString leaseId)> keepLease;
+    std::function<void(QString leaseId)> forgetLease;
     // The engine's probe of a route without an interface.
     std::function<QCoro::Task<bool>()> probeAvailable;
     std::function<QCoro::Task<std::optional<int>>(QString configText, QString target, std::chrono::milliseconds limit)>

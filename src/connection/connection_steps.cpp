@@ -3,6 +3,7 @@
 #include "app/log_line.h"
 #include "app/task_group.h"
 #include "connection/connection_logging.h"
+#include "connection/connection_parts.h"
 #include "routing/local_name_server.h"
 #include "tunnel/connection_log.h"
 
@@ -44,6 +45,13 @@ QCoro::Task<> quietly(QCoro::Task<> step)
     } catch (...) {
         logLine(lcConnection(), QStringLiteral("برچیدن کامل نشد: ") + currentExceptionText());
     }
+}
+
+QCoro::Task<> releaseLease(std::shared_ptr<const ConnectionParts> parts, QString leaseId)
+{
+    co_await parts->backend->releaseLeaseQuietly(leaseId);
+    if (parts->forgetLease)
+        parts->forgetLease(leaseId);
 }
 
 }

@@ -10,6 +10,7 @@ namespace velmora {
 
 class ConnectionLog;
 class LocalNameServer;
+struct ConnectionParts;
 
 namespace connectionSteps {
 
@@ -23,6 +24,8 @@ QString cancelledMessage(bool trial);
 void stopServer(std::unique_ptr<LocalNameServer>& server);
 // Runs a teardown step; should it raise after all, that is a log line and the rest goes on.
 QCoro::Task<> quietly(QCoro::Task<> step);
+// Gives the lease back (never raises), then drops its note beside the tunnel's files.
+QCoro::Task<> releaseLease(std::shared_ptr<const ConnectionParts> parts, QString leaseId);
 
 }
 

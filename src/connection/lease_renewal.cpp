@@ -44,7 +44,9 @@ QCoro::Task<> LeaseRenewal::tick()
     } catch (const ApiError& error) {
         if (!current())
             co_return;
-        if (error.code == QStringLiteral("network_unreachable")) {
+        // No answer, or a server error: the lease may well be fine, so the next tick tries again.
+        const bool serverError = error.status && *error.status >= 500;
+        if (error.code == QStringLiteral("network_unreachable") || serverError) {
             logLine(lcConnection(), QStringLiteral("تمدید اجاره نرسید، دفعهی بعد دوباره تلاش میشود."));
             co_return;
         }

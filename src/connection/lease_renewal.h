@@ -11,8 +11,9 @@
 namespace velmora {
 
 // Keeps a live connection's lease: renews it every period, counted from the start. A renewal
-// that does not reach the backend is tried again at the next tick; any other refusal from the
-// backend ends the renewal and is handed to `onRefused`, which takes the connection down.
+// that does not reach the backend, or meets a server error (5xx), is tried again at the next
+// tick; any other refusal from the backend ends the renewal and is handed to `onRefused`,
+// which takes the connection down.
 class LeaseRenewal : public QObject
 {
     Q_OBJECT

@@ -49,6 +49,21 @@ QCoro::Task<> StatusPoll::cycle(std::shared_ptr<Run> run, GatewayPing pingGatewa
     run->cycleRunning = true;
     const Link& link = run->link;
 
+    if (link.alive) {
+        const std::function<QCoro::Task<bool>()> alive = link.alive;
+        const bool there = co_await alive();
+        if (!run->up()) {
+            run->cycleRunning = false;
+            co_return;
+        }
+        if (!there) {
+            run->stopped = true; // no more cycles for a tunnel that is gone
+            if (link.onGone)
+                link.onGone();
+            co_return;
+        }
+    }
+
     QList<int> replies;
     for (int i = 0; i < timing.gatewayPings && run->up(); ++i) {
         if (const std::optional<int> ms = co_await pingGateway(link.gateway, link.localAddress))

@@ -12,10 +12,12 @@
 
 namespace velmora {
 
-// The monitoring cycle of a live tunnel: at once and then every period, three gateway pings
-// one after another, then a paced series on the game's target through the tunnel. A cycle
-// is skipped while the previous one runs, and every step checks again that the tunnel it
-// was started for is still up.
+// The monitoring cycle of a live tunnel: at once and then every period, a look that the
+// tunnel is still there (the engine's service runs, the interface holds the address), three
+// gateway pings one after another, then a paced series on the game's target through the
+// tunnel. A tunnel found gone ends the poll and is reported once, so nothing is measured
+// outside it. A cycle is skipped while the previous one runs, and every step checks again
+// that the tunnel it was started for is still up.
 class StatusPoll : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
         TargetProbe probeTarget;
         std::function<void(const PingReading&)> onGatewayReading;
         std::function<void(const PingReading&)> onTargetReading;
+        std::function<QCoro::Task<bool>()> alive; // none: taken as there
+        std::function<void()> onGone;
     };
 
     StatusPoll(GatewayPing pingGateway, Timing timing, QObject* parent = nullptr);

@@ -32,6 +32,8 @@ public:
     virtual std::optional<ServiceControlError> createAndStart(const QString& commandLine) = 0;
     // Stops the service (waiting up to 10 s for it) and removes it; gives up silently.
     virtual void stopAndDelete() = 0;
+    // Whether the service is there and running (its host has not died); false on any doubt.
+    virtual bool isRunning() = 0;
 };
 
 // The implementation of this platform.

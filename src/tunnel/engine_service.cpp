@@ -4,6 +4,7 @@
 #include "app/task_group.h"
 #include "platform/elevation.h"
 #include "platform/engine_library.h"
+#include "tunnel/lease_note.h"
 #include "tunnel/tunnel_config.h"
 #include "tunnel/tunnel_config_writer.h"
 #include "tunnel/tunnel_logging.h"
@@ -152,15 +153,35 @@ QCoro::Task<> EngineService::takeDown()
     co_await std::move(stopping);
 }
 
-QCoro::Task<> EngineService::collectLeftoverTunnel()
+QCoro::Task<> EngineService::collectLeftoverTunnel(LeaseRelease release)
 {
     co_await takeDown();
+    const std::optional<QString> leaseId = LeaseNote::read();
+    if (!leaseId || !release)
+        co_return; // without a login the note waits for a start that has one
+    co_await release(*leaseId);
+    LeaseNote::forget(*leaseId);
 }
 
 QCoro::Task<bool> EngineService::isElevated()
 {
     QCoro::Task<bool> check = m_isElevated ? m_isElevated() : platform::isElevated(m_runner);
     co_return co_await std::move(check);
+}
+
+QCoro::Task<bool> EngineService::isRunning(QString localAddress)
+{
+    const std::shared_ptr<platform::ServiceControl> control = m_serviceControl;
+    const auto interfaceAddresses = m_interfaceAddresses;
+    bool running = false;
+    try {
+        QFuture<bool> asking = QtConcurrent::run([control] { return control->isRunning(); });
+        running = co_await asking;
+        running = running && interfaceAddresses().contains(localAddress);
+    } catch (...) {
+        running = false;
+    }
+    co_return running;
 }
 
 QCoro::Task<bool> EngineService::waitForInterface(QString localAddress)

@@ -40,9 +40,14 @@ public:
     QCoro::Task<> bringUp(QString configText, QString localAddress);
     // Stops and removes the service, then the configuration file. Never throws.
     QCoro::Task<> takeDown();
-    // At start-up: removes what an earlier run left (takeDown).
-    QCoro::Task<> collectLeftoverTunnel();
+    // At start-up: removes what an earlier run left (takeDown), then releases the lease that
+    // run noted for its tunnel, when a release is given (a login is held).
+    using LeaseRelease = std::function<QCoro::Task<>(QString leaseId)>;
+    QCoro::Task<> collectLeftoverTunnel(LeaseRelease release = {});
     QCoro::Task<bool> isElevated();
+    // Whether the tunnel brought up is still there: the service runs and an interface holds
+    // the address. Never throws; any doubt answers false.
+    QCoro::Task<bool> isRunning(QString localAddress);
     // True when an interface holds the address within the wait; polls.
     QCoro::Task<bool> waitForInterface(QString localAddress);
 

@@ -6,6 +6,7 @@ target_sources(velmora_core PRIVATE
   tunnel/ps_quote.h tunnel/ps_quote.cpp
   tunnel/tunnel_config.h tunnel/tunnel_config.cpp
   tunnel/tunnel_config_writer.h tunnel/tunnel_config_writer.cpp
+  tunnel/lease_note.h tunnel/lease_note.cpp
   tunnel/tunnel_logging.h tunnel/tunnel_logging.cpp
 )
 target_sources(velmora_core PRIVATE

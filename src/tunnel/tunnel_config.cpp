@@ -1,14 +1,34 @@
 #include "tunnel/tunnel_config.h"
 
 #include "routing/tunnel_route_set.h"
+#include "tunnel/tunnel_config_writer.h"
 
 namespace velmora {
+
+namespace {
+// Each value is read up to the end of its line: a line break (or any other control
+// character) in one would let outside text add lines of its own to the file.
+bool holdsControlCharacter(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
+}
 
 QString TunnelConfig::render() const
 {
     const ObfuscationParams& o = lease.obfuscation;
     QString text;
-    const auto add = [&text](const QString& line) { text += line + QLatin1Char('\n'); };
+    const auto add = [&text](const QString& line) {
+        if (holdsControlCharacter(line))
+            throw ConfigWriteError(QStringLiteral("a value of the tunnel configuration holds a control character: ")
+                                   + line.section(QLatin1Char('='), 0, 0).trimmed());
+        text += line + QLatin1Char('\n');
+    };
     add(QStringLiteral("[Interface]"));
     add(QStringLiteral("PrivateKey = ") + keys.privateKey);
     add(QStringLiteral("Address    = ") + lease.address);

@@ -20,7 +20,8 @@ struct TunnelConfig
     std::optional<QString> dnsOverride; // "127.0.0.1" while the local name server serves this computer
     QStringList extraPrefixes;          // "a.b.c.d/32" each; empty for a route trial
 
-    // The AmneziaWG configuration text: line feeds only, ending in one.
+    // The AmneziaWG configuration text: line feeds only, ending in one. Throws
+    // ConfigWriteError when a value holds a line break or another control character.
     QString render() const;
     // The one-line description for the connection log; always the lease's dns.
     QString summary() const;

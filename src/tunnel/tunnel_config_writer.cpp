@@ -21,6 +21,11 @@ QString tunnelsFolder()
 
 }
 
+QString TunnelConfigWriter::folder()
+{
+    return tunnelsFolder();
+}
+
 QString TunnelConfigWriter::path(const QString& name)
 {
     if (tunnelsFolder().isEmpty())

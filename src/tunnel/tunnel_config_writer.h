@@ -19,6 +19,8 @@ public:
 class TunnelConfigWriter
 {
 public:
+    // The tunnels folder, where the tunnel's own files are kept.
+    static QString folder();
     // The file's path (native separators); creates the tunnels folder when missing.
     static QString path(const QString& name);
     // Writes the text as UTF-8, on disk before returning; returns the path. Throws

@@ -100,7 +100,9 @@ private Q_SLOTS:
         QCOMPARE(login.errorText(), QStringLiteral("از دستگاه دیگری وارد شدی."));
     }
 
-    void closeDisconnectsWithoutWaitingForTheBackend()
+    // The process ends right after the close: a release left on its way would be lost, so
+    // the close waits for it (the close's own limit bounds the wait).
+    void closeReleasesTheLeaseBeforeItEnds()
     {
         Fixture f;
         f.rig.backend->releaseDelay = 300ms;
@@ -108,8 +110,7 @@ private Q_SLOTS:
         QVERIFY(test::runVoidTask(f.root->disconnectForExit()));
         QVERIFY(!f.rig.engineUp);
         QVERIFY(!f.root->connection()->isConnected());
-        QVERIFY(f.rig.backend->released.isEmpty()); // still on its way
-        QVERIFY(test::waitUntil([&] { return f.rig.backend->released.size() == 1; }));
+        QCOMPARE(f.rig.backend->released.size(), 1);
     }
 };
 

@@ -21,10 +21,12 @@
 #include "tunnel/uapi_client.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QNetworkInterface>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
+#include <csignal>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -87,6 +89,14 @@ private Q_SLOTS:
         m_controller->setOnTargetReading([this](const PingReading& r) { m_targetReadings.append(r); });
     }
 
+    void cleanup()
+    {
+        m_backend.send("DELETE", QStringLiteral("/__dev/faults"));
+        m_backend.post(QStringLiteral("/__dev/nodes/") + kExitNode, QJsonObject{{"blocked", false}});
+        if (m_controller)
+            test::runVoidTask(m_controller->disconnect(), 20s);
+    }
+
     void cleanupTestCase()
     {
         if (m_controller)
@@ -147,10 +157,145 @@ private Q_SLOTS:
         expectNothingLeft();
     }
 
+    // The window's close (or a logout) during each stage of connecting: the disconnect stops
+    // the attempt and waits for it, and nothing of it stays, the lease included.
+    void closeWhileConnectingLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("lease in flight") << "lease";
+        QTest::newRow("engine starting") << "engine";
+        QTest::newRow("gateway loop") << "gateway";
+    }
+
+    void closeWhileConnectingLeavesNothing()
+    {
+        QFETCH(QString, stage);
+        if (stage == "lease") {
+            QJsonObject slow{{"path", "/api/app/tunnel/lease"}, {"method", "POST"}, {"delayMs", 1500}, {"times", 1}};
+            QCOMPARE(m_backend.post(QStringLiteral("/__dev/faults"), slow).status, 200);
+        }
+        if (stage == "gateway")
+            QCOMPARE(m_backend.post(QStringLiteral("/__dev/nodes/") + kExitNode, QJsonObject{{"blocked", true}}).status, 200);
+        m_backend.clearRequestCounts();
+
+        bool ended = false;
+        auto attempt = [&]() -> QCoro::Task<> {
+            try {
+                co_await m_controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt);
+            } catch (...) {
+            }
+            ended = true;
+        };
+        attempt();
+        QVERIFY(test::waitUntil([&] {
+            if (stage == "lease")
+                return m_backend.requestCount("POST /api/app/tunnel/lease") == 1;
+            if (stage == "engine")
+                return hostPid(m_run.path()) != 0;
+            return hasLine(ConnectionLog::instance().readTail().value_or(QString()),
+                           QStringLiteral("رابط بالا آمد، انتظار برای دروازه…"));
+        }, 10s));
+
+        // The close's own limit.
+        QVERIFY(test::runVoidTask(m_controller->disconnect(false), 4s));
+        QVERIFY(ended);
+        QVERIFY(!m_controller->isConnected());
+        QVERIFY(!QNetworkInterface::interfaceFromName("velmora").isValid());
+        QVERIFY(!QFile::exists(TunnelConfigWriter::path("velmora")));
+        QCOMPARE(hostPid(m_run.path()), 0);
+        QVERIFY(test::waitUntil([&] { return activeLeases() == 0; }, 1500ms));
+        QTest::qWait(2000); // a lease answer or a gateway reply arriving late brings nothing up
+        QVERIFY(!QNetworkInterface::interfaceFromName("velmora").isValid());
+        QCOMPARE(activeLeases(), 0);
+    }
+
+    // A game change while connecting, then a tap at once: the second attempt runs after the
+    // first has unwound and stays up; the first's clean-up does not touch it.
+    void aSecondAttemptRunsAfterTheFirst()
+    {
+        auto first = CancelToken::make();
+        auto attempt = [&]() -> QCoro::Task<> {
+            try {
+                co_await m_controller->connect(first, kGame, kExitNode, std::nullopt);
+            } catch (...) {
+            }
+        };
+        attempt();
+        QVERIFY(test::waitUntil([&] { return hostPid(m_run.path()) != 0; }, 10s)); // the engine is starting
+        first->cancel();
+        m_controller->disconnect(true); // the game change does not wait
+        const auto config = test::runTask(m_controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s);
+        QVERIFY(config);
+        QTest::qWait(1500);
+        QVERIFY(m_controller->isConnected());
+        QVERIFY(QNetworkInterface::interfaceFromName("velmora").isValid());
+        QVERIFY(hostPid(m_run.path()) != 0);
+        QCOMPARE(activeLeases(), 1);
+        QVERIFY(test::runVoidTask(m_controller->disconnect(), 20s));
+        expectNothingLeft();
+    }
+
+    // The engine's host killed: within one status cycle the connection is down, the user is
+    // told, and the lease is released.
+    void aKilledEngineEndsTheConnection()
+    {
+        QStringList lost;
+        m_controller->setOnLost([&](const QString& message) { lost.append(message); });
+        QVERIFY(test::runTask(m_controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s));
+        const qint64 pid = hostPid(m_run.path());
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QVERIFY(test::waitUntil([&] { return !lost.isEmpty(); }, 6s));
+        m_controller->setOnLost({});
+        QCOMPARE(lost, QStringList{QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو.")});
+        QVERIFY(!m_controller->isConnected());
+        expectNothingLeft();
+    }
+
+    // One renewal answered with a server error: the connection and the login stay, and the
+    // next renewal goes through.
+    void aServerErrorOnRenewalKeepsTheConnection()
+    {
+        ConnectionSetup setup;
+        setup.engine.executablePath = qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src/velmora";
+        setup.engine.engineDirectory = qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src";
+        ConnectionTiming timing;
+        timing.renewalSecond = 10ms; // the seed's period in seconds, each second 10 ms
+        timing.renewalFloor = 100ms;
+        QStringList revoked;
+        QStringList lost;
+        auto controller = makeConnectionController(m_token, m_backend.baseUrl(),
+                                                   [&](const QString& message) { revoked.append(message); }, setup,
+                                                   timing);
+        controller->setOnLost([&](const QString& message) { lost.append(message); });
+        QJsonObject failing{{"path", "/api/app/tunnel/*"}, {"method", "POST"}, {"status", 500}, {"times", 1}};
+        QVERIFY(test::runTask(controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s));
+        QCOMPARE(m_backend.post(QStringLiteral("/__dev/faults"), failing).status, 200);
+        m_backend.clearRequestCounts();
+        QVERIFY(test::waitUntil([&] { return renewals() >= 2; }, 10s));
+        QVERIFY(controller->isConnected());
+        QVERIFY(revoked.isEmpty());
+        QVERIFY(lost.isEmpty());
+        QVERIFY(QNetworkInterface::interfaceFromName("velmora").isValid());
+        QVERIFY(test::runVoidTask(controller->disconnect(), 20s));
+        controller->dispose();
+        expectNothingLeft();
+    }
+
 private:
     int activeLeases()
     {
         return m_backend.get(QStringLiteral("/__dev/state")).json.value("activeLeases").toInt(-1);
+    }
+
+    int renewals()
+    {
+        int count = 0;
+        const QJsonObject counts = m_backend.get(QStringLiteral("/__dev/requests")).json.value("counts").toObject();
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it.key().endsWith(QStringLiteral("/renew")))
+                count += it.value().toInt();
+        return count;
     }
 
     void expectNothingLeft()

@@ -61,6 +61,97 @@ private Q_SLOTS:
         QVERIFY(rig.logLines().contains(QStringLiteral("پیش از بالا آمدن رابط رها شد")));
     }
 
+    // A disconnect (the window's close, a logout) while an attempt is still being set up
+    // stops the attempt and returns only once it has unwound: nothing it built stays up,
+    // whichever stage it was in.
+    void disconnectWhileConnectingWaitsForTheAttempt_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("lease in flight") << "lease";
+        QTest::newRow("engine starting") << "engine";
+        QTest::newRow("gateway loop") << "gateway";
+    }
+
+    void disconnectWhileConnectingWaitsForTheAttempt()
+    {
+        QFETCH(QString, stage);
+        ConnectionRig rig;
+        rig.backend->leaseDelay = stage == "lease" ? 150ms : 0ms;
+        rig.bringUpDelay = stage == "engine" ? 150ms : 0ms;
+        rig.gatewayAnswersFrom = stage == "gateway" ? 0 : 1;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        std::optional<QString> failure;
+        bool ended = false;
+        auto attempt = [&]() -> QCoro::Task<> {
+            try {
+                co_await controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt);
+            } catch (const TunnelError& e) {
+                failure = e.message;
+            }
+            ended = true;
+        };
+        attempt();
+        QVERIFY(waitUntil([&] {
+            return stage == "lease" ? !rig.backend->leaseRequests.isEmpty()
+                 : stage == "engine" ? !rig.configTexts.isEmpty()
+                                     : rig.gatewayPings >= 1;
+        }));
+
+        QVERIFY(runVoidTask(controller.disconnect(false), 2s));
+        QVERIFY(ended);
+        QCOMPARE(failure, std::optional<QString>(QStringLiteral("اتصال لغو شد.")));
+        QVERIFY(!controller.isConnected());
+        QVERIFY(!rig.engineUp);
+        QVERIFY(!rig.pinned);
+        QCOMPARE(rig.backend->released, rig.backend->granted);
+        QTest::qWait(200); // nothing comes up afterwards either
+        QVERIFY(!rig.engineUp);
+        QVERIFY(!controller.isConnected());
+    }
+
+    // Only an IPv4 address becomes a route: a ping target given by host name stays out of
+    // AllowedIPs and the connection comes up all the same.
+    void aPingTargetByNameIsNoRoute_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("routed");
+        QTest::newRow("address") << "198.51.100.7" << true;
+        QTest::newRow("host name") << "lobby.skyreach-arena.example" << false;
+        QTest::newRow("line break") << "198.51.100.7\nPostUp = x" << false;
+        QTest::newRow("IPv6") << "2001:db8::7" << false;
+    }
+
+    void aPingTargetByNameIsNoRoute()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, routed);
+        ConnectionRig rig;
+        PingTarget target;
+        target.address = address;
+        target.method = PingMethod::icmp;
+        rig.backend->targets = {target};
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        QVERIFY(controller.isConnected());
+        const QString config = rig.configTexts.constLast();
+        QCOMPARE(config.contains(QStringLiteral("198.51.100.7/32")), routed);
+        QVERIFY(!config.contains(address + QStringLiteral("/32")) || routed);
+        QVERIFY(!config.contains(QStringLiteral("PostUp")));
+        runVoidTask(controller.disconnect());
+    }
+
+    // The lease is noted with the tunnel's files from its grant until its release, so a
+    // run that ends without its close leaves the next start a lease to release.
+    void theLeaseIsNotedWhileItIsHeld()
+    {
+        ConnectionRig rig;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        QCOMPARE(rig.note, std::optional<QString>(controller.activeConfig()->lease.id));
+        QVERIFY(runVoidTask(controller.disconnect()));
+        QVERIFY(!rig.note);
+    }
+
     void dnsOfTheTunnel_data()
     {
         QTest::addColumn<QStringList>("allowedIps");
@@ -248,6 +339,90 @@ private Q_SLOTS:
         QCOMPARE(rig.backend->renewed.size(), 1);
         QTest::qWait(100); // no more renewals once refused
         QCOMPARE(rig.backend->renewed.size(), 1);
+    }
+
+    // Only an answer that says the session is over signs the user out. A server error is
+    // tried again at the next tick; a lease the backend no longer knows (or any other
+    // refusal) ends the connection with a notice and keeps the login.
+    // The engine's host dies while connected: the next status cycle finds the tunnel gone
+    // and ends the connection as a failure, releasing the lease, instead of measuring on
+    // outside the tunnel.
+    void aDeadEngineEndsTheConnectionWithinOnePoll()
+    {
+        ConnectionRig rig;
+        ConnectionTiming timing = ConnectionRig::quickTiming();
+        timing.statusPeriod = 100ms;
+        ConnectionController controller(rig.parts(), timing);
+        QStringList lost;
+        int readings = 0;
+        controller.setOnLost([&](const QString& message) { lost.append(message); });
+        controller.setOnGatewayReading([&](const PingReading&) { ++readings; });
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        const QString leaseId = controller.activeConfig()->lease.id;
+        QVERIFY(waitUntil([&] { return readings >= 1; }));
+
+        rig.engineKilled = true;
+        QVERIFY(waitUntil([&] { return !lost.isEmpty(); }, 250ms));
+        QCOMPARE(lost, QStringList{QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو.")});
+        QVERIFY(!controller.isConnected());
+        QVERIFY(waitUntil([&] { return rig.backend->released == QStringList{leaseId}; }));
+        QVERIFY(!rig.pinned);
+        QVERIFY(rig.logLines().contains(QStringLiteral("تونل از کار افتاد — اتصال برچیده شد")));
+        const int after = readings;
+        QTest::qWait(250);
+        QCOMPARE(readings, after); // no more measuring outside the tunnel
+    }
+
+    void renewalAnswers_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("keepsConnection");
+        QTest::addColumn<bool>("logsOut");
+        QTest::addColumn<QString>("notice");
+
+        QTest::newRow("server error") << "internal_error" << 500 << true << false << QString();
+        QTest::newRow("unavailable") << "node_unavailable" << 503 << true << false << QString();
+        QTest::newRow("unauthorized") << "unauthorized" << 401 << false << true << QString();
+        QTest::newRow("session revoked") << "session_revoked" << 401 << false << true << QString();
+        QTest::newRow("lease unknown") << "not_found" << 404 << false << false
+                                       << QStringLiteral("اجارهی تونل روی سرور تمام شده بود و اتصال قطع شد. دوباره وصل شو.");
+        QTest::newRow("subscription over") << "subscription_expired" << 403 << false << false
+                                           << QStringLiteral("پیام سرور");
+    }
+
+    void renewalAnswers()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, status);
+        QFETCH(bool, keepsConnection);
+        QFETCH(bool, logsOut);
+        QFETCH(QString, notice);
+
+        ConnectionRig rig;
+        rig.backend->shapeLease = [](TunnelLease& lease) { lease.renewAfterSeconds = 30; }; // 30 ms here
+        rig.backend->renewals.append(ApiError(code, QStringLiteral("پیام سرور"), status));
+        QStringList revoked;
+        QStringList lost;
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming(),
+                                        [&](const QString& message) { revoked.append(message); });
+        controller.setOnLost([&](const QString& message) { lost.append(message); });
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        const QString leaseId = controller.activeConfig()->lease.id;
+
+        QVERIFY(waitUntil([&] { return rig.backend->renewed.size() >= 2 || !revoked.isEmpty() || !lost.isEmpty(); }, 2s));
+        QTest::qWait(50);
+        QCOMPARE(controller.isConnected(), keepsConnection);
+        QCOMPARE(rig.engineUp, keepsConnection);
+        QCOMPARE(!revoked.isEmpty(), logsOut);
+        if (notice.isEmpty()) {
+            QVERIFY(lost.isEmpty());
+        } else {
+            QCOMPARE(lost, QStringList{notice});
+            QVERIFY(waitUntil([&] { return rig.backend->released == QStringList{leaseId}; }));
+            QVERIFY(!rig.pinned);
+        }
+        runVoidTask(controller.disconnect());
     }
 
     void unreachableRenewalsKeepTheConnection()

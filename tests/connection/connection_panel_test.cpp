@@ -148,6 +148,18 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return !f.panel->holdingWindow(); }, 4s));
     }
 
+    // The status poll's first cycle runs while the tunnel comes up: its reading is what the
+    // cards show once the orb is on, not thrown away for the next cycle five seconds later.
+    void theFirstLiveReadingIsShownAtOnce()
+    {
+        Fixture f;
+        f.panel->feedGatewayReading(PingReading(3, {90, 91, 92})); // left from an earlier connection
+        QVERIFY(f.connectAndWait());
+        QVERIFY(f.panel->live().reading().has_value());
+        QCOMPARE(f.panel->liveLatency().toInt(), f.rig.gatewayMs);
+        QCOMPARE(f.panel->live().history().size(), 1);
+    }
+
     void withoutAReporterNoBaselineIsMeasured()
     {
         Fixture f(false);
@@ -268,6 +280,49 @@ private Q_SLOTS:
         QCOMPARE(f.panel->state(), PingOrbState::off); // the old attempt never comes up
         QVERIFY(!f.rig.engineUp);
         QVERIFY(requestsTo(f.stub, "/api/app/sessions").isEmpty());
+        QVERIFY(test::waitUntil([&] { return f.rig.backend->released.size() == 1; }));
+    }
+
+    // A game change while connecting, then a tap at once: the second attempt waits until the
+    // first has unwound, so the first's clean-up never takes down what the second built.
+    void aTapRightAfterAGameChangeConnectsAfterTheOldAttempt()
+    {
+        Fixture f;
+        f.rig.takeDownDelay = 100ms;
+        f.rig.gatewayAnswersFrom = 0; // the first attempt waits in the gateway loop
+        f.panel->connectTunnel();
+        QVERIFY(test::waitUntil([&] { return f.rig.gatewayPings >= 1; }));
+        f.panel->chooseGame("g2");
+        f.rig.gatewayAnswersFrom = 1;
+        f.panel->connectTunnel();
+        QCOMPARE(f.panel->state(), PingOrbState::connecting);
+        QVERIFY(test::waitUntil([&] { return f.panel->state() == PingOrbState::on; }, 3s));
+        QTest::qWait(300); // whatever the first attempt still had to undo is done
+        QCOMPARE(f.panel->state(), PingOrbState::on);
+        QVERIFY(f.rig.engineUp);
+        QVERIFY(f.rig.pinned);
+        QVERIFY(f.controller->isConnected());
+        QCOMPARE(f.rig.backend->granted.size(), 2);
+        QCOMPARE(f.rig.backend->released, QStringList{f.rig.backend->granted.first()});
+        QCOMPARE(f.rig.backend->mostLeasesAtOnce, 1); // one attempt at a time
+    }
+
+    // The engine dies while connected: the orb turns off with a notice and the play session
+    // ends, without waiting for the user.
+    void aLostTunnelTurnsTheOrbOffAndEndsThePlaySession()
+    {
+        Fixture f;
+        ConnectionTiming timing = test::ConnectionRig::quickTiming();
+        timing.statusPeriod = 100ms;
+        f.controller = std::make_unique<ConnectionController>(f.rig.parts(), timing);
+        QVERIFY(f.connectAndWait());
+        f.rig.engineKilled = true;
+        QVERIFY(test::waitUntil([&] { return f.panel->state() == PingOrbState::off; }, 1s));
+        QVERIFY(!f.panel->connectedSince());
+        QVERIFY(f.panel->live().history().isEmpty());
+        QVERIFY(test::waitUntil([&] { return f.notices.size() == 1; }));
+        QCOMPARE(f.notices.first().first().toString(), QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو."));
+        QVERIFY(test::waitUntil([&] { return requestsTo(f.stub, "/api/app/sessions/ps1/end").size() == 1; }));
         QVERIFY(test::waitUntil([&] { return f.rig.backend->released.size() == 1; }));
     }
 

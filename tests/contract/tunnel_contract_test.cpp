@@ -7,6 +7,7 @@
 #include "support/dev_server_fixture.h"
 
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace velmora;
@@ -41,6 +42,16 @@ class TunnelContractTest : public QObject
         if (!keys)
             return {};
         return test::runTask(m_tunnel->requestLease(leaseRequest(*keys, std::move(via)))).value_or(TunnelLease{});
+    }
+
+    int releases()
+    {
+        int count = 0;
+        const QJsonObject counts = m_server->get(QStringLiteral("/__dev/requests")).json.value("counts").toObject();
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            if (it.key().endsWith(QStringLiteral("/release")))
+                count += it.value().toInt();
+        return count;
     }
 
 private Q_SLOTS:
@@ -110,6 +121,25 @@ private Q_SLOTS:
         QVERIFY(refused);
         QCOMPARE(refused->code, QStringLiteral("not_found"));
         QVERIFY(!refused->message.isEmpty());
+    }
+
+    // The backend grants a lease after the client has given up waiting for it: the client
+    // already reported the call as unanswered, so the lease is released as soon as its late
+    // answer arrives instead of staying held until it expires.
+    void aLeaseGrantedAfterTheTimeOutIsReleased()
+    {
+        const QString token = m_server->login(QStringLiteral("9121234567"));
+        TunnelApi impatient(token, m_server->baseUrl(), std::chrono::milliseconds(300));
+        QJsonObject slow{{"path", "/api/app/tunnel/lease"}, {"method", "POST"}, {"delayMs", 900}, {"times", 1}};
+        QCOMPARE(m_server->post(QStringLiteral("/__dev/faults"), slow).status, 200);
+        const auto keys = test::runTask(generateKeyPair());
+        QVERIFY(keys);
+
+        const auto error = test::runTaskExpectingThrow<ApiError>(impatient.requestLease(leaseRequest(*keys)));
+        QVERIFY(error);
+        QCOMPARE(error->code, QStringLiteral("network_unreachable"));
+        QVERIFY(test::waitUntil([&] { return releases() == 1; }, std::chrono::seconds(5)));
+        QCOMPARE(m_server->get(QStringLiteral("/__dev/state")).json.value("activeLeases").toInt(-1), 0);
     }
 
     void malformedPublicKeyIsRefusedForThatField()

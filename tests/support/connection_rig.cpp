@@ -59,6 +59,7 @@ QCoro::Task<TunnelLease> FakeTunnelBackend::requestLease(LeaseRequest request)
     if (shapeLease)
         shapeLease(lease);
     granted.append(lease.id);
+    mostLeasesAtOnce = std::max(mostLeasesAtOnce, ++held);
     co_return lease;
 }
 
@@ -82,6 +83,7 @@ QCoro::Task<> FakeTunnelBackend::releaseLease(QString leaseId)
     if (releaseDelay.count() > 0)
         co_await QCoro::sleepFor(releaseDelay);
     released.append(leaseId);
+    --held;
 }
 
 QCoro::Task<QList<PingTarget>> FakeTunnelBackend::fetchPingTargets(QString)
@@ -134,6 +136,12 @@ ConnectionParts ConnectionRig::parts()
     parts.openLog = [log]() -> QCoro::Task<ConnectionLog*> { co_return log; };
     parts.bringUp = [this](QString text, QString localAddress) { return bringUp(std::move(text), std::move(localAddress)); };
     parts.takeDown = [this] { return takeDown(); };
+    parts.tunnelAlive = [this](QString) -> QCoro::Task<bool> { co_return engineUp && !engineKilled; };
+    parts.keepLease = [this](QString leaseId) { note = leaseId; };
+    parts.forgetLease = [this](QString leaseId) {
+        if (note == leaseId)
+            note.reset();
+    };
     parts.probeAvailable = []() -> QCoro::Task<bool> { co_return true; };
     parts.probeMeasure = [this](QString, QString, std::chrono::milliseconds) { return probe(); };
     parts.pinEndpoint = [this](QString host) -> QCoro::Task<std::optional<EndpointPin>> {
@@ -186,10 +194,11 @@ QStringList ConnectionRig::logLines() const
 QCoro::Task<> ConnectionRig::bringUp(QString text, QString)
 {
     configTexts.append(text);
+    if (bringUpDelay.count() > 0)
+        co_await QCoro::sleepFor(bringUpDelay);
     if (bringUpError)
         throw *bringUpError;
     engineUp = true;
-    co_return;
 }
 
 QCoro::Task<> ConnectionRig::takeDown()

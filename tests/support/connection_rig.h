@@ -58,6 +58,9 @@ public:
     // Lease requests in flight per exit node, and the most there ever were for one node.
     QHash<QString, int> inFlight;
     int mostInFlightForOneNode = 0;
+    // Leases granted and not yet released, and the most there ever were at once.
+    int held = 0;
+    int mostLeasesAtOnce = 0;
 };
 
 // The whole set of stand-ins, and the parts made from them.
@@ -79,12 +82,17 @@ public:
     QStringList configTexts; // every configuration brought up
     int takeDowns = 0;
     bool engineUp = false;
+    bool engineKilled = false; // the engine's host died: the tunnel is no longer there
     std::chrono::milliseconds takeDownDelay{0};
+    std::chrono::milliseconds bringUpDelay{0}; // the engine's service starting
 
     // The gateway answers with `gatewayMs` from attempt `gatewayAnswersFrom` on (never when 0).
     int gatewayAnswersFrom = 1;
     int gatewayMs = 23;
     int gatewayPings = 0;
+
+    // The lease kept with the tunnel's files.
+    std::optional<QString> note;
 
     // The endpoint pin.
     std::optional<QString> pinned;

@@ -2,6 +2,7 @@
 #include "support/fake_runner.h"
 #include "support/temp_data_dir.h"
 #include "tunnel/engine_service.h"
+#include "tunnel/lease_note.h"
 #include "tunnel/tunnel_config_writer.h"
 #include "tunnel/tunnel_setup_error.h"
 
@@ -40,7 +41,10 @@ public:
             throw std::runtime_error("scm gone");
     }
 
+    bool isRunning() override { return running; }
+
     QMutex mutex;
+    bool running = true;
     QStringList calls;
     QStringList commandLines;
     QString configAtCreate;
@@ -238,6 +242,38 @@ private Q_SLOTS:
         QVERIFY(test::runVoidTask(engine->collectLeftoverTunnel()));
         QCOMPARE(h.control->calls, QStringList{"stop"});
         QVERIFY(!h.configFileExists());
+    }
+
+    // The lease a crashed run noted beside its tunnel goes back with the leftover tunnel;
+    // without a login to release it with, the note waits for a start that has one.
+    void leftoverCollectionReleasesTheNotedLease()
+    {
+        Harness h;
+        LeaseNote::keep("lease-7");
+        auto engine = h.service();
+        QVERIFY(test::runVoidTask(engine->collectLeftoverTunnel()));
+        QCOMPARE(LeaseNote::read(), std::optional<QString>("lease-7"));
+
+        QStringList released;
+        EngineService::LeaseRelease release = [&released](QString leaseId) -> QCoro::Task<> {
+            released << leaseId;
+            co_return;
+        };
+        QVERIFY(test::runVoidTask(engine->collectLeftoverTunnel(release)));
+        QCOMPARE(released, QStringList{"lease-7"});
+        QVERIFY(!LeaseNote::read());
+        QCOMPARE(h.control->calls, (QStringList{"stop", "stop"}));
+    }
+
+    void isRunningNeedsTheServiceAndTheAddress()
+    {
+        Harness h;
+        h.pollsUntilUp = 0;
+        auto engine = h.service();
+        QCOMPARE(test::runTask(engine->isRunning("10.66.0.2")), std::optional<bool>(true));
+        QCOMPARE(test::runTask(engine->isRunning("10.66.0.9")), std::optional<bool>(false));
+        h.control->running = false;
+        QCOMPARE(test::runTask(engine->isRunning("10.66.0.2")), std::optional<bool>(false));
     }
 
     void commandLineQuotesEveryElement()

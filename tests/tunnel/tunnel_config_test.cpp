@@ -1,4 +1,5 @@
 #include "tunnel/tunnel_config.h"
+#include "tunnel/tunnel_config_writer.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -56,6 +57,35 @@ private Q_SLOTS:
         const QString first = config.render();
         QCOMPARE(first.toUtf8(), goldenBytes(golden));
         QCOMPARE(config.render(), first);
+    }
+
+    // Every value goes on one line of its own: a value with a line break or another control
+    // character could add lines the engine would obey, so such a configuration is refused.
+    void refusesControlCharacters_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("endpoint") << "endpoint";
+        QTest::newRow("junk description") << "i1";
+        QTest::newRow("allowed prefix") << "allowedIps";
+        QTest::newRow("extra prefix") << "extra";
+        QTest::newRow("dns") << "dns";
+    }
+    void refusesControlCharacters()
+    {
+        QFETCH(QString, field);
+        TunnelConfig config{lease("lease.json"), kKeys, std::nullopt, {"8.8.4.4/32"}};
+        const QString bad = QStringLiteral("1.2.3.4/32\nPostUp = evil");
+        if (field == "endpoint")
+            config.lease.endpoint = QStringLiteral("203.0.113.9:51820\r");
+        else if (field == "i1")
+            config.lease.obfuscation.i1 = QStringLiteral("<b 0x01>\tx");
+        else if (field == "allowedIps")
+            config.lease.allowedIps.append(bad);
+        else if (field == "extra")
+            config.extraPrefixes.append(bad);
+        else
+            config.lease.dns = QStringLiteral("1.1.1.1\n[Peer]");
+        QVERIFY_THROWS_EXCEPTION(ConfigWriteError, config.render());
     }
 
     void summaryShowsTheLeaseDnsAndThePlainCount_data()

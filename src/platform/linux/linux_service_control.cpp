@@ -110,18 +110,32 @@ std::optional<ServiceControlError> LinuxServiceControl::createAndStart(const QSt
     return std::nullopt;
 }
 
-void LinuxServiceControl::stopAndDelete()
+// The host the pid file names, when that process is still one of ours; else 0.
+qint64 LinuxServiceControl::recordedHost() const
 {
     QFile pidFile(pidFilePath());
     if (!pidFile.open(QIODevice::ReadOnly))
-        return;
+        return 0;
     bool number = false;
     const qint64 pid = pidFile.readAll().trimmed().toLongLong(&number);
-    pidFile.close();
-
-    // The pid may have been reused by now: only a host of this service is stopped.
+    // The pid may have been reused by now: only a host of this service counts.
     const QStringList arguments = number && pid > 1 ? argumentsOf(pid) : QStringList();
     const bool isOurHost = arguments.contains(kHostArgument) && arguments.last() == QLatin1String(kServiceName);
+    return isOurHost ? pid : 0;
+}
+
+bool LinuxServiceControl::isRunning()
+{
+    const qint64 pid = recordedHost();
+    return pid > 0 && !isGone(pid);
+}
+
+void LinuxServiceControl::stopAndDelete()
+{
+    if (!QFile::exists(pidFilePath()))
+        return;
+    const qint64 pid = recordedHost();
+    const bool isOurHost = pid > 0;
     if (isOurHost && ::kill(pid_t(pid), SIGTERM) == 0 && !waitUntilGone(pid, m_stopLimit)) {
         ::kill(pid_t(pid), SIGKILL);
         waitUntilGone(pid, std::chrono::seconds(2));

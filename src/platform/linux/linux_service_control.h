@@ -15,11 +15,14 @@ public:
 
     std::optional<ServiceControlError> createAndStart(const QString& commandLine) override;
     void stopAndDelete() override;
+    bool isRunning() override;
 
     QString pidFilePath() const;
     QString logFilePath() const;
 
 private:
+    qint64 recordedHost() const;
+
     QString m_folder;
     std::chrono::milliseconds m_stopLimit;
 };

@@ -4,6 +4,7 @@ target_sources(velmora_core PRIVATE
   platform/data_protection.h
   platform/default_gateway.h platform/linux/route_table_gateway.h platform/linux/route_table_gateway.cpp
   platform/elevation.h
+  platform/end_request_watch.h platform/linux/end_request_watch_linux.cpp
   platform/engine_library.h
   platform/ping_arguments.h platform/linux/ping_arguments_linux.cpp
   platform/service_control.h

@@ -24,6 +24,7 @@ set(velmora_windows_sources
   platform/data_protection.h platform/windows/data_protection_windows.cpp
   platform/default_gateway.h platform/windows/default_gateway_windows.cpp
   platform/elevation.h platform/windows/elevation_windows.cpp
+  platform/end_request_watch.h platform/windows/end_request_watch_windows.cpp
   platform/engine_library.h platform/windows/engine_library_windows.cpp
   platform/os_version.h platform/windows/os_version_windows.cpp
   platform/package_info.h platform/windows/package_info_windows.cpp

@@ -10,6 +10,7 @@ class WindowsServiceControl : public ServiceControl
 public:
     std::optional<ServiceControlError> createAndStart(const QString& commandLine) override;
     void stopAndDelete() override;
+    bool isRunning() override;
 };
 
 }
