@@ -1,13 +1,13 @@
 #include "app/settings_store.h"
 
 #include "platform/app_data_dir.h"
+#include "platform/atomic_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcStore, "velmora.store")
 
@@ -63,23 +63,16 @@ void SettingsStore::ensureLoaded()
 
 void SettingsStore::persist()
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Failure{QStringLiteral("cannot create the folder ") + folder};
     QJsonObject all;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         all.insert(kPrefix + it.key(), it.value());
-    // Written beside and renamed over the old file: a crash or a full disk never
-    // leaves a half-written store.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure{file.errorString()};
-    const QByteArray bytes = QJsonDocument(all).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    // A crash or a full disk never leaves a half-written or empty store.
+    QString error;
+    if (!platform::writeFileAtomically(m_path, QJsonDocument(all).toJson(QJsonDocument::Indented), error))
         throw Failure{error};
-    }
-    if (!file.commit())
-        throw Failure{file.errorString()};
 }
 
 void SettingsStore::setValue(const QString& key, const QJsonValue& value)

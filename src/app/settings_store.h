@@ -27,6 +27,8 @@ public:
     // True when the value reached the file; a failure is logged either way.
     bool writeText(const QString& key, const QString& value);
     void remove(const QString& key);
+    // Returns once every value written so far has reached the file (or failed to).
+    void flush() {}
 
     std::optional<QStringList> readTextList(const QString& key);
     void writeTextList(const QString& key, const QStringList& values);

@@ -1,8 +1,10 @@
 #include "app/device_fingerprint.h"
 #include "app/settings_store.h"
+#include "support/full_disk.h"
 #include "support/temp_data_dir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -10,6 +12,14 @@
 #include <csignal>
 
 using namespace velmora;
+
+namespace {
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}
 
 class SettingsStoreTest : public QObject
 {
@@ -103,6 +113,33 @@ private Q_SLOTS:
         QCOMPARE(after.readAll(), previous);
         // The session goes on in memory.
         QCOMPARE(store.readText(SettingsStore::kGamesCache)->size(), 20000);
+    }
+
+    void writeOnAFullDiskKeepsThePreviousFile()
+    {
+        test::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("needs root to mount a small tmpfs");
+        const QString path = disk.file("settings.json");
+        SettingsStore store(path);
+        store.writeText(SettingsStore::kPhone, "9120000000");
+        store.writeText(SettingsStore::kTokenSealed, "sealed");
+        store.flush();
+        const QByteArray previous = readFile(path);
+        QVERIFY(previous.contains("9120000000"));
+
+        disk.fill();
+        store.writeText(SettingsStore::kGameId, "game-1");
+        store.flush();
+        QCOMPARE(readFile(path), previous);
+        QCOMPARE(disk.entries(), QStringList{"settings.json"});
+        // Once there is room again the next write gets through.
+        disk.release();
+        store.writeText(SettingsStore::kExitNode, "exit-1");
+        store.flush();
+        SettingsStore again(path);
+        QCOMPARE(again.readText(SettingsStore::kGameId).value_or(QString()), QString("game-1"));
+        QCOMPARE(again.readText(SettingsStore::kPhone).value_or(QString()), QString("9120000000"));
     }
 
     void clearSessionRemovesTheThreeKeysOnly()

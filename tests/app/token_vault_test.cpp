@@ -2,9 +2,12 @@
 #include "app/startup_values.h"
 #include "app/token_vault.h"
 #include "platform/linux/data_protection_linux.h"
+#include "support/full_disk.h"
 #include "support/temp_data_dir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace velmora;
@@ -28,6 +31,43 @@ class TokenVaultTest : public QObject
     }
 
 private Q_SLOTS:
+    void aKeyThatCannotBeWrittenIsNotKept()
+    {
+        test::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("needs root to mount a small tmpfs");
+        platform::SodiumDataProtection protection(disk.file("user.key"));
+        disk.fill();
+        QVERIFY_THROWS_EXCEPTION(platform::DataProtectionError, protection.seal("token", "entropy"));
+        QCOMPARE(disk.entries(), QStringList());
+        // With room again the key is made and works.
+        disk.release();
+        const QByteArray sealed = protection.seal("token", "entropy");
+        QCOMPARE(protection.open(sealed, "entropy"), QByteArray("token"));
+        QCOMPARE(QFileInfo(disk.file("user.key")).size(), 32);
+    }
+
+    void aShortKeyFileIsNeverUsedAndIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << QByteArray(20, 'k');
+    }
+
+    void aShortKeyFileIsNeverUsedAndIsReplaced()
+    {
+        QFETCH(QByteArray, content);
+        test::TempDataDir dir;
+        QFile key(dir.file("user.key"));
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write(content);
+        key.close();
+        platform::SodiumDataProtection protection(dir.file("user.key"));
+        const QByteArray sealed = protection.seal("token", "entropy");
+        QCOMPARE(protection.open(sealed, "entropy"), QByteArray("token"));
+        QCOMPARE(QFileInfo(dir.file("user.key")).size(), 32);
+    }
+
     void sealAndOpenRoundTrip()
     {
         test::TempDataDir dir;

@@ -1,7 +1,10 @@
 #include "platform/linux/linux_service_control.h"
+#include "support/full_disk.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -57,6 +60,21 @@ private Q_SLOTS:
         QVERIFY(timer.elapsed() < 2000);
         QVERIFY(!alive(pid));
         QVERIFY(!QFile::exists(control.pidFilePath()));
+    }
+
+    void aPidFileThatCannotBeWrittenFailsTheStart()
+    {
+        test::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("needs root to mount a small tmpfs");
+        LinuxServiceControl control(disk.path());
+        QVERIFY(QDir().mkpath(disk.file("velmora")));
+        disk.fill();
+        const auto error = control.createAndStart(hostCommand("exit 0"));
+        QVERIFY(error.has_value());
+        // Neither an empty record nor a temporary copy is left behind.
+        QVERIFY(!QFile::exists(control.pidFilePath()));
+        QCOMPARE(QDir(disk.file("velmora")).entryList(QDir::Files | QDir::Hidden).filter(".pid"), QStringList());
     }
 
     void aHostThatIgnoresTheStopIsKilledAtTheLimit()

@@ -1,12 +1,12 @@
 #include "platform/linux/linux_service_control.h"
 
+#include "platform/atomic_file.h"
 #include "platform/linux/run_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QThread>
 #include <QElapsedTimer>
 #include <cerrno>
@@ -101,8 +101,8 @@ std::optional<ServiceControlError> LinuxServiceControl::createAndStart(const QSt
     if (!host.startDetached(&pid) || pid <= 0)
         return ServiceControlError{QStringLiteral("اجرای سرویس شکست خورد"), 0};
 
-    QSaveFile pidFile(pidFilePath());
-    if (!pidFile.open(QIODevice::WriteOnly) || pidFile.write(QByteArray::number(pid) + '\n') < 0 || !pidFile.commit()) {
+    QString error;
+    if (!writeFileAtomically(pidFilePath(), QByteArray::number(pid) + '\n', error)) {
         // Without the record nobody could stop it later.
         ::kill(pid_t(pid), SIGKILL);
         return ServiceControlError{QStringLiteral("ساخت سرویس شکست خورد"), 0};

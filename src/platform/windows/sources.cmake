@@ -11,6 +11,7 @@ target_sources(velmora_core PRIVATE
   platform/udp_socket.h
   platform/windows/app_data_dir_windows.cpp
   platform/private_files.h
+  platform/atomic_file.h platform/windows/atomic_file_windows.cpp
   platform/readiness_set.h
   platform/windows/private_files_windows.cpp
   platform/windows/control_channel_windows.cpp
