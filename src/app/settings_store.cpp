@@ -2,6 +2,7 @@
 
 #include "platform/app_data_dir.h"
 #include "platform/atomic_file.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,9 @@ void SettingsStore::ensureLoaded()
         // A damaged file would otherwise block every later write; keep it aside for support.
         const QString aside = m_path + QStringLiteral(".damaged");
         QFile::remove(aside);
-        QFile::copy(m_path, aside);
+        QString error;
+        if (QFile::copy(m_path, aside))
+            platform::makeFilePrivate(aside, error);
         qCWarning(lcStore).noquote() << "فایل تنظیمات خراب بود و کنار گذاشته شد: "
                                             + parseError.errorString();
     } else {
@@ -63,14 +66,14 @@ void SettingsStore::ensureLoaded()
 
 void SettingsStore::persist()
 {
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw Failure{QStringLiteral("cannot create the folder ") + folder};
+    // The folder holds the phone number and the sealed token: the user's own.
+    QString error;
+    if (!platform::makePrivateFolder(QFileInfo(m_path).absolutePath(), error))
+        throw Failure{error};
     QJsonObject all;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         all.insert(kPrefix + it.key(), it.value());
     // A crash or a full disk never leaves a half-written or empty store.
-    QString error;
     if (!platform::writeFileAtomically(m_path, QJsonDocument(all).toJson(QJsonDocument::Indented), error))
         throw Failure{error};
 }

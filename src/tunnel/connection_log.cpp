@@ -1,6 +1,7 @@
 #include "tunnel/connection_log.h"
 
 #include "platform/app_data_dir.h"
+#include "platform/private_files.h"
 #include "tunnel/tunnel_logging.h"
 
 #include <QDir>
@@ -37,13 +38,16 @@ void debug(const QString& prefix, const QString& error)
 std::optional<QString> prepare(const QString& path)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("cannot create folder ") + info.absolutePath();
-    if (info.exists() && info.size() > ConnectionLog::kResetBytes) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return file.errorString();
-    }
+    QString error;
+    if (!platform::makePrivateFolder(info.absolutePath(), error))
+        return error;
+    // Created here, so that the file is the user's own before the first record.
+    const bool reset = info.exists() && info.size() > ConnectionLog::kResetBytes;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | (reset ? QIODevice::Truncate : QIODevice::Append)))
+        return file.errorString();
+    if (!platform::makeFilePrivate(path, error))
+        return error;
     return std::nullopt;
 }
 

@@ -22,6 +22,9 @@ QString tunnelsFolder()
 
 QString TunnelConfigWriter::path(const QString& name)
 {
+    // The data folder above is the user's own; the tunnels folder gets its own limit below.
+    QString error;
+    platform::makePrivateFolder(platform::applicationSupportFolder(), error);
     QDir().mkpath(tunnelsFolder());
     return QDir::toNativeSeparators(tunnelsFolder() + QLatin1Char('/') + name + QStringLiteral(".conf"));
 }

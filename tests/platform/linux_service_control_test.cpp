@@ -62,6 +62,18 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(control.pidFilePath()));
     }
 
+    void theRunFolderAndItsFilesArePrivate()
+    {
+        QTemporaryDir run;
+        LinuxServiceControl control(run.path());
+        QVERIFY(!control.createAndStart(hostCommand("exit 0")));
+        const auto mode = [](const QString& path) { return QFileInfo(path).permissions() & QFileDevice::Permissions::fromInt(0x7077); };
+        QCOMPARE(mode(run.path() + "/velmora"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(mode(control.pidFilePath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(mode(control.logFilePath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        control.stopAndDelete();
+    }
+
     void aPidFileThatCannotBeWrittenFailsTheStart()
     {
         test::FullDisk disk;

@@ -2,6 +2,7 @@
 
 #include "platform/app_data_dir.h"
 #include "platform/atomic_file.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,10 +46,11 @@ QByteArray SodiumDataProtection::loadKey(bool create)
     } else if (!create) {
         throw DataProtectionError(ENOENT);
     }
-    QDir().mkpath(QFileInfo(m_keyPath).absolutePath());
+    QString error;
+    if (!makePrivateFolder(QFileInfo(m_keyPath).absolutePath(), error))
+        throw DataProtectionError(EACCES);
     QByteArray key(kKeySize, Qt::Uninitialized);
     crypto_aead_xchacha20poly1305_ietf_keygen(reinterpret_cast<unsigned char*>(key.data()));
-    QString error;
     if (!writeFileAtomically(m_keyPath, key, error))
         throw DataProtectionError(EIO);
     return key;
