@@ -33,6 +33,7 @@ void SettingsStore::ensureLoaded()
     QFile file(m_path);
     if (!file.exists()) {
         m_values = {};
+        m_foreign = {};
         m_loaded = true;
         return;
     }
@@ -44,6 +45,7 @@ void SettingsStore::ensureLoaded()
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     QJsonObject loaded;
+    QJsonObject foreign;
     if (!doc.isObject()) {
         // A damaged file would otherwise block every later write; keep it aside for support.
         const QString aside = m_path + QStringLiteral(".damaged");
@@ -58,9 +60,12 @@ void SettingsStore::ensureLoaded()
         for (auto it = all.begin(); it != all.end(); ++it) {
             if (it.key().startsWith(kPrefix))
                 loaded.insert(it.key().mid(kPrefix.size()), it.value());
+            else
+                foreign.insert(it.key(), it.value());
         }
     }
     m_values = loaded;
+    m_foreign = foreign;
     m_loaded = true;
 }
 
@@ -70,7 +75,7 @@ void SettingsStore::persist()
     QString error;
     if (!platform::makePrivateFolder(QFileInfo(m_path).absolutePath(), error))
         throw Failure{error};
-    QJsonObject all;
+    QJsonObject all = m_foreign;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         all.insert(kPrefix + it.key(), it.value());
     // A crash or a full disk never leaves a half-written or empty store.

@@ -70,6 +70,7 @@ private:
     QString m_path;
     bool m_loaded = false;
     QJsonObject m_values;     // keys without the prefix
+    QJsonObject m_foreign;    // keys without our prefix, written back as they were
 };
 
 }

@@ -142,6 +142,24 @@ private Q_SLOTS:
         QCOMPARE(again.readText(SettingsStore::kPhone).value_or(QString()), QString("9120000000"));
     }
 
+    void keysWrittenByOthersAreKept()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"other.window": {"x": 3}, "velmora.session.phone": "9121111111"})");
+        file.close();
+        SettingsStore store(path);
+        store.writeText(SettingsStore::kGameId, "g1");
+        store.remove(SettingsStore::kPhone);
+        store.flush();
+        const QJsonObject all = QJsonDocument::fromJson(readFile(path)).object();
+        QCOMPARE(all.value("other.window").toObject().value("x").toInt(), 3);
+        QCOMPARE(all.value("velmora.session.gameId").toString(), QString("g1"));
+        QVERIFY(!all.contains("velmora.session.phone"));
+    }
+
     void clearSessionRemovesTheThreeKeysOnly()
     {
         test::TempDataDir dir;

@@ -47,6 +47,30 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(disk.file("user.key")).size(), 32);
     }
 
+    void anUnreadableKeyKeepsTheSession()
+    {
+        test::TempDataDir dir;
+        SettingsStore store(dir.file("settings.json"));
+        QString sealed;
+        {
+            TokenVault vault(store, protection(dir));
+            vault.storeSession("9121234567", "secret");
+            sealed = store.readText(SettingsStore::kTokenSealed).value_or(QString());
+        }
+        QVERIFY(!sealed.isEmpty());
+        // The key is there but cannot be read now (a folder in its place reads as an I/O error).
+        QVERIFY(QFile::rename(dir.file("user.key"), dir.file("user.key.aside")));
+        QVERIFY(QDir().mkpath(dir.file("user.key")));
+        TokenVault vault(store, protection(dir));
+        QVERIFY(!vault.readToken());
+        QCOMPARE(store.readText(SettingsStore::kPhone).value_or(QString()), QString("9121234567"));
+        QCOMPARE(store.readText(SettingsStore::kTokenSealed).value_or(QString()), sealed);
+        // Once the key can be read again, the session opens.
+        QVERIFY(QDir(dir.file("user.key")).removeRecursively());
+        QVERIFY(QFile::rename(dir.file("user.key.aside"), dir.file("user.key")));
+        QCOMPARE(vault.readToken().value_or(QString()), QString("secret"));
+    }
+
     void aShortKeyFileIsNeverUsedAndIsReplaced_data()
     {
         QTest::addColumn<QByteArray>("content");

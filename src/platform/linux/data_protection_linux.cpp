@@ -33,10 +33,10 @@ QByteArray SodiumDataProtection::loadKey(bool create)
     QFile file(m_keyPath);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
-            throw DataProtectionError(EIO);
+            throw DataProtectionError(EIO, true);
         const QByteArray key = file.read(kKeySize + 1);
         if (file.error() != QFileDevice::NoError)
-            throw DataProtectionError(EIO);
+            throw DataProtectionError(EIO, true);
         if (key.size() == kKeySize)
             return key;
         // An empty or cut key is what an interrupted write leaves: it opens nothing, so it
