@@ -30,6 +30,34 @@ void SettingsStore::ensureLoaded()
 {
     if (m_loaded)
         return;
+    load();
+    if (m_unsaved.isEmpty())
+        return;
+    // What this run wrote while the file could not be read wins over the file.
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end(); ++it)
+        m_values.insert(it.key(), it.value());
+    m_unsaved = {};
+    try {
+        persist();
+    } catch (const Failure& f) {
+        qCWarning(lcStore).noquote() << "نوشتن تنظیمات نشد: " + f.text;
+    }
+}
+
+QJsonValue SettingsStore::lookup(const QString& key)
+{
+    try {
+        ensureLoaded();
+    } catch (const Failure&) {
+        if (m_unsaved.contains(key))
+            return m_unsaved.value(key);
+        throw;
+    }
+    return m_values.value(key);
+}
+
+void SettingsStore::load()
+{
     QFile file(m_path);
     if (!file.exists()) {
         m_values = {};
@@ -85,14 +113,25 @@ void SettingsStore::persist()
 
 void SettingsStore::setValue(const QString& key, const QJsonValue& value)
 {
-    ensureLoaded();
+    try {
+        ensureLoaded();
+    } catch (const Failure&) {
+        // Kept for this run, so that a value made once (the fingerprint) stays one value.
+        m_unsaved.insert(key, value);
+        throw;
+    }
     m_values.insert(key, value);
     persist();
 }
 
 void SettingsStore::removeValue(const QString& key)
 {
-    ensureLoaded();
+    try {
+        ensureLoaded();
+    } catch (const Failure&) {
+        m_unsaved.remove(key);
+        throw;
+    }
     if (!m_values.contains(key))
         return;
     m_values.remove(key);
@@ -101,13 +140,13 @@ void SettingsStore::removeValue(const QString& key)
 
 std::optional<QString> SettingsStore::readText(const QString& key)
 {
+    QJsonValue value;
     try {
-        ensureLoaded();
+        value = lookup(key);
     } catch (const Failure& f) {
         qCWarning(lcStore).noquote() << "خواندن " + key + " نشد: " + f.text;
         return std::nullopt;
     }
-    const QJsonValue value = m_values.value(key);
     if (!value.isString() || value.toString().isEmpty())
         return std::nullopt;
     return value.toString();
@@ -135,13 +174,13 @@ void SettingsStore::remove(const QString& key)
 
 std::optional<QStringList> SettingsStore::readTextList(const QString& key)
 {
+    QJsonValue value;
     try {
-        ensureLoaded();
+        value = lookup(key);
     } catch (const Failure& f) {
         qCWarning(lcStore).noquote() << "خواندن " + key + " نشد: " + f.text;
         return std::nullopt;
     }
-    const QJsonValue value = m_values.value(key);
     if (!value.isArray())
         return std::nullopt;
     QStringList list;

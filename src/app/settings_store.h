@@ -63,6 +63,8 @@ public:
 private:
     struct Failure { QString text; };
     void ensureLoaded();      // throws Failure
+    void load();              // throws Failure
+    QJsonValue lookup(const QString& key); // throws Failure
     void persist();           // throws Failure
     void setValue(const QString& key, const QJsonValue& value); // throws Failure
     void removeValue(const QString& key);                        // throws Failure
@@ -71,6 +73,7 @@ private:
     bool m_loaded = false;
     QJsonObject m_values;     // keys without the prefix
     QJsonObject m_foreign;    // keys without our prefix, written back as they were
+    QJsonObject m_unsaved;    // written while the file could not be read: kept for the run
 };
 
 }

@@ -160,6 +160,17 @@ private Q_SLOTS:
         QVERIFY(!all.contains("velmora.session.phone"));
     }
 
+    void anUnreadableStoreKeepsOneFingerprintForTheRun()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        QVERIFY(QDir().mkpath(path)); // a folder cannot be read as the file
+        SettingsStore store(path);
+        const QString first = deviceFingerprint(store);
+        QCOMPARE(first.size(), 32);
+        QCOMPARE(deviceFingerprint(store), first);
+    }
+
     void clearSessionRemovesTheThreeKeysOnly()
     {
         test::TempDataDir dir;
