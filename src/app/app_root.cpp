@@ -256,7 +256,10 @@ void AppRoot::logout(bool tellServer)
     std::vector<AsyncStep> teardown;
     // 1. The open play session ends (not awaited); the reporter goes once that is sent.
     if (m_services.reporter) {
-        std::shared_ptr<SessionReporter> reporter = std::move(m_services.reporter);
+        // A revocation reaches here from inside one of the reporter's own calls: it is
+        // released from the event loop, once that call has returned.
+        std::shared_ptr<SessionReporter> reporter(m_services.reporter.release(),
+                                                  [](SessionReporter* r) { r->deleteLater(); });
         teardown.push_back([reporter] { return endThenDispose(reporter); });
     }
     // 2. The tunnel goes down (not awaited); the connection goes once its lease is released.

@@ -11,6 +11,9 @@
 #include "support/temp_data_dir.h"
 #include "ui/login_model.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
 #include <QTest>
 
 using namespace velmora;
@@ -114,6 +117,24 @@ private Q_SLOTS:
         QCOMPARE(count(stub, "/api/app/sessions/ps1/end"), 1);
         QVERIFY(!f.store.readText(SettingsStore::kPhone));
         QVERIFY(!f.root->services().support && !f.root->services().content && !f.root->services().reporter);
+    }
+
+    void aRevokedRegistrationReleasesTheReporterAfterItsCall()
+    {
+        test::HttpStub stub;
+        stub.respond("GET", "/api/app/me", test::StubResponse::json(200, kProfile));
+        stub.respond("POST", "/api/app/devices",
+                     test::StubResponse::json(401, R"({"code":"session_revoked","message":"از دستگاه دیگری وارد شدی.","fields":{}})"));
+        Fixture f(stub, true);
+        f.root->start();
+        QPointer<SessionReporter> reporter = f.root->services().reporter.get();
+        QVERIFY(reporter);
+        bool loggedInAtRelease = true;
+        connect(reporter, &QObject::destroyed, this, [&] { loggedInAtRelease = f.root->loggedIn(); });
+        QVERIFY(test::waitUntil([&] { return !f.root->loggedIn(); }));
+        QVERIFY(test::waitUntil([&] { return reporter.isNull(); }));
+        // Released from the event loop after the revocation call returned, not inside it.
+        QVERIFY(!loggedInAtRelease);
     }
 
     void choosingAnotherGameEndsTheOpenPlaySessionWithoutAPing()
