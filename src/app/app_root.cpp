@@ -16,6 +16,7 @@
 #include "platform/os_version.h"
 #include "ui/login_model.h"
 
+#include <QCoroSignal>
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -43,8 +44,14 @@ QCoro::Task<> disconnectThenDispose(std::shared_ptr<ConnectionController> connec
     connection->dispose();
 }
 
-// How long the server's logout waits for the play session's end and the lease's release.
-constexpr std::chrono::seconds kLogoutTeardownLimit{25};
+// How long the server's logout waits for the play session's end and the lease's release:
+// long enough for a backend that answers, short enough that the logout is not lost to a
+// program closed meanwhile.
+constexpr std::chrono::seconds kLogoutTeardownLimit{3};
+// The server's logout call itself.
+constexpr std::chrono::seconds kLogoutCallLimit{3};
+// At exit, how long a logout still waiting for its teardown gets before it is sent.
+constexpr std::chrono::milliseconds kExitTeardownGrace{700};
 }
 
 AppRoot::AppRoot(SettingsStore& store, TokenVault& vault, StartupValues values, QObject* parent)
@@ -288,15 +295,47 @@ void AppRoot::logout(bool tellServer)
 QCoro::Task<> AppRoot::finishLogout(std::vector<AsyncStep> teardown, std::optional<QString> serverToken)
 {
     QPointer<AppRoot> self(this);
+    if (serverToken)
+        m_pendingLogout = serverToken;
     // The end and the release carry the token the server's logout ends: sent after it, they
     // would be refused, leaving the play session open and the lease held on the backend.
     co_await runTogether(std::move(teardown), kLogoutTeardownLimit);
-    if (!serverToken || !self)
+    if (!self)
         co_return;
+    Q_EMIT logoutTeardownEnded();
+    co_await sendServerLogout();
+}
+
+QCoro::Task<> AppRoot::sendServerLogout()
+{
+    QPointer<AppRoot> self(this);
+    if (!m_pendingLogout)
+        co_return;
+    const QString token = *m_pendingLogout;
+    m_pendingLogout.reset();
+    ++m_logoutCallsInFlight;
     try {
-        co_await m_accountApi->logoutSession(*serverToken);
+        co_await m_accountApi->logoutSession(token, kLogoutCallLimit);
     } catch (...) {
         // Ignored: the local logout is complete either way.
+    }
+    if (!self)
+        co_return;
+    --m_logoutCallsInFlight;
+    Q_EMIT serverLogoutFinished();
+}
+
+QCoro::Task<> AppRoot::finishLogoutForExit()
+{
+    QPointer<AppRoot> self(this);
+    if (m_pendingLogout)
+        co_await qCoro(this, &AppRoot::logoutTeardownEnded, kExitTeardownGrace);
+    if (!self)
+        co_return;
+    if (m_pendingLogout) {
+        co_await sendServerLogout();
+    } else if (m_logoutCallsInFlight > 0) {
+        co_await qCoro(this, &AppRoot::serverLogoutFinished, kLogoutCallLimit + std::chrono::seconds(1));
     }
 }
 

@@ -64,6 +64,8 @@ int main(int argc, char* argv[])
     AppRoot::setInstance(&root);
     ExitCleanup cleanup;
     cleanup.addParallel([&root] { return root.disconnectForExit(); });
+    // A logout still waiting for its teardown is sent before the program goes.
+    cleanup.addParallel([&root] { return root.finishLogoutForExit(); });
     cleanup.addFinal([&root] { return root.endPlaySession(); });
 
     QQmlApplicationEngine engine;

@@ -137,6 +137,54 @@ private Q_SLOTS:
         QVERIFY(!loggedInAtRelease);
     }
 
+    void logoutWithAnUnreachableBackendEndsWithinTheBound()
+    {
+        test::HttpStub stub;
+        stub.respond("GET", "/api/app/me", test::StubResponse::json(200, kProfile));
+        stub.respond("POST", "/api/app/devices", test::StubResponse::json(200, kDevice));
+        stub.respond("POST", "/api/app/sessions", test::StubResponse::json(200, kSession));
+        test::StubResponse hanging;
+        hanging.hang = true;
+        stub.respond("POST", "/api/app/sessions/ps1/end", hanging);
+        stub.respond("POST", "/api/app/auth/logout", hanging);
+        Fixture f(stub, true);
+        f.root->start();
+        QVERIFY(test::runTask(f.root->services().reporter->startPlaySession("g1", 50)).value_or(false));
+        QElapsedTimer timer;
+        timer.start();
+        f.root->logout();
+        // The end goes first; the server's logout follows within a few seconds all the same.
+        QVERIFY(test::waitUntil([&] { return count(stub, "/api/app/auth/logout") == 1; }, 8s));
+        QCOMPARE(count(stub, "/api/app/sessions/ps1/end"), 1);
+        QVERIFY(test::waitUntil([&] { return !f.root->serverLogoutPending(); }, 10s));
+        qInfo("logout with an unreachable backend ended after %lld ms", timer.elapsed());
+        QVERIFY(timer.elapsed() < 9000);
+    }
+
+    void aLogoutStillWaitingIsSentAtExit()
+    {
+        test::HttpStub stub;
+        stub.respond("GET", "/api/app/me", test::StubResponse::json(200, kProfile));
+        stub.respond("POST", "/api/app/devices", test::StubResponse::json(200, kDevice));
+        stub.respond("POST", "/api/app/sessions", test::StubResponse::json(200, kSession));
+        test::StubResponse hanging;
+        hanging.hang = true;
+        stub.respond("POST", "/api/app/sessions/ps1/end", hanging);
+        stub.respond("POST", "/api/app/auth/logout", test::StubResponse::json(200, "{}"));
+        Fixture f(stub, true);
+        f.root->start();
+        QVERIFY(test::runTask(f.root->services().reporter->startPlaySession("g1", 50)).value_or(false));
+        f.root->logout();
+        QVERIFY(f.root->serverLogoutPending());
+        // The window closes while the logout waits for the end: the exit sends it at once.
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(test::runVoidTask(f.root->finishLogoutForExit(), 5s));
+        QCOMPARE(count(stub, "/api/app/auth/logout"), 1);
+        QVERIFY(timer.elapsed() < 3000);
+        QVERIFY(!f.root->serverLogoutPending());
+    }
+
     void choosingAnotherGameEndsTheOpenPlaySessionWithoutAPing()
     {
         test::HttpStub stub;
