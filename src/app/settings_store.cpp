@@ -1,7 +1,7 @@
 #include "app/settings_store.h"
 
+#include "app/store_file_writer.h"
 #include "platform/app_data_dir.h"
-#include "platform/atomic_file.h"
 #include "platform/private_files.h"
 
 #include <QDir>
@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcStore, "velmora.store")
 
@@ -17,9 +18,52 @@ namespace velmora {
 namespace {
 // Every key is stored behind this prefix, so the file can hold other values beside ours.
 const QString kPrefix = QStringLiteral("velmora.");
+
+// A file this large holds more than our keys can: it is read as a damaged one.
+constexpr qint64 kMaxFileBytes = 4 * SettingsStore::kMaxValueBytes;
+
+// The size that counts against the limit: the text of a value, or of all its items.
+qsizetype valueSize(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString().size();
+    qsizetype size = 0;
+    if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray())
+            size += item.isString() ? item.toString().size() : 8;
+    }
+    return size;
 }
 
-SettingsStore::SettingsStore(QString filePath) : m_path(std::move(filePath)) {}
+QString tooLargeText(qsizetype size)
+{
+    return QStringLiteral("مقدار ") + QString::number(size) + QStringLiteral(" نویسه است، بیش از حد ")
+           + QString::number(SettingsStore::kMaxValueBytes);
+}
+}
+
+SettingsStore::SettingsStore(QString filePath)
+    : m_path(std::move(filePath))
+    , m_writer(std::make_unique<StoreFileWriter>(
+          m_path, kPrefix, [this] { return StoreFileWriter::Contents{m_values, m_foreign}; },
+          [](const QStringList& keys, const QString& error) {
+              for (const QString& key : keys)
+                  qCWarning(lcStore).noquote() << "نوشتن " + key + " نشد: " + error;
+          }))
+{
+}
+
+SettingsStore::~SettingsStore() = default; // the writer flushes first
+
+void SettingsStore::flush()
+{
+    m_writer->flush();
+}
+
+int SettingsStore::fileWrites() const
+{
+    return m_writer->writes();
+}
 
 QString SettingsStore::defaultFilePath()
 {
@@ -34,14 +78,11 @@ void SettingsStore::ensureLoaded()
     if (m_unsaved.isEmpty())
         return;
     // What this run wrote while the file could not be read wins over the file.
-    for (auto it = m_unsaved.begin(); it != m_unsaved.end(); ++it)
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end(); ++it) {
         m_values.insert(it.key(), it.value());
-    m_unsaved = {};
-    try {
-        persist();
-    } catch (const Failure& f) {
-        qCWarning(lcStore).noquote() << "نوشتن تنظیمات نشد: " + f.text;
+        m_writer->changed(it.key());
     }
+    m_unsaved = {};
 }
 
 QJsonValue SettingsStore::lookup(const QString& key)
@@ -67,11 +108,16 @@ void SettingsStore::load()
     }
     if (!file.open(QIODevice::ReadOnly))
         throw Failure{file.errorString()};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure{file.errorString()};
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonDocument doc;
+    if (file.size() > kMaxFileBytes) {
+        parseError.error = QJsonParseError::DocumentTooLarge;
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw Failure{file.errorString()};
+        doc = QJsonDocument::fromJson(bytes, &parseError);
+    }
     QJsonObject loaded;
     QJsonObject foreign;
     if (!doc.isObject()) {
@@ -86,10 +132,18 @@ void SettingsStore::load()
     } else {
         const QJsonObject all = doc.object();
         for (auto it = all.begin(); it != all.end(); ++it) {
-            if (it.key().startsWith(kPrefix))
-                loaded.insert(it.key().mid(kPrefix.size()), it.value());
-            else
+            if (!it.key().startsWith(kPrefix)) {
                 foreign.insert(it.key(), it.value());
+                continue;
+            }
+            const QString key = it.key().mid(kPrefix.size());
+            const qsizetype size = valueSize(it.value());
+            if (size > kMaxValueBytes) {
+                // Loaded at every start and written with every change: not kept.
+                qCWarning(lcStore).noquote() << "خواندن " + key + " نشد: " + tooLargeText(size);
+                continue;
+            }
+            loaded.insert(key, it.value());
         }
     }
     m_values = loaded;
@@ -97,22 +151,10 @@ void SettingsStore::load()
     m_loaded = true;
 }
 
-void SettingsStore::persist()
-{
-    // The folder holds the phone number and the sealed token: the user's own.
-    QString error;
-    if (!platform::makePrivateFolder(QFileInfo(m_path).absolutePath(), error))
-        throw Failure{error};
-    QJsonObject all = m_foreign;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it)
-        all.insert(kPrefix + it.key(), it.value());
-    // A crash or a full disk never leaves a half-written or empty store.
-    if (!platform::writeFileAtomically(m_path, QJsonDocument(all).toJson(QJsonDocument::Indented), error))
-        throw Failure{error};
-}
-
 void SettingsStore::setValue(const QString& key, const QJsonValue& value)
 {
+    if (const qsizetype size = valueSize(value); size > kMaxValueBytes)
+        throw Failure{tooLargeText(size)};
     try {
         ensureLoaded();
     } catch (const Failure&) {
@@ -121,7 +163,7 @@ void SettingsStore::setValue(const QString& key, const QJsonValue& value)
         throw;
     }
     m_values.insert(key, value);
-    persist();
+    m_writer->changed(key);
 }
 
 void SettingsStore::removeValue(const QString& key)
@@ -135,7 +177,7 @@ void SettingsStore::removeValue(const QString& key)
     if (!m_values.contains(key))
         return;
     m_values.remove(key);
-    persist();
+    m_writer->changed(key);
 }
 
 std::optional<QString> SettingsStore::readText(const QString& key)

@@ -81,6 +81,7 @@ private Q_SLOTS:
         SettingsStore store(path);
         QVERIFY(!store.readText(SettingsStore::kPhone).has_value());
         QVERIFY(store.writeText(SettingsStore::kPhone, "9121111111"));
+        store.flush();
         QVERIFY(QFile::exists(path + ".damaged"));
         SettingsStore again(path);
         QCOMPARE(again.readText(SettingsStore::kPhone).value(), QString("9121111111"));
@@ -92,6 +93,7 @@ private Q_SLOTS:
         const QString path = dir.file("settings.json");
         SettingsStore store(path);
         QVERIFY(store.writeText(SettingsStore::kPhone, "9120000000"));
+        store.flush();
         QFile before(path);
         QVERIFY(before.open(QIODevice::ReadOnly));
         const QByteArray previous = before.readAll();
@@ -105,9 +107,10 @@ private Q_SLOTS:
         small.rlim_cur = 4096;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         const bool written = store.writeText(SettingsStore::kGamesCache, QString(20000, QChar('x')));
+        store.flush();
         setrlimit(RLIMIT_FSIZE, &old);
 
-        QVERIFY(!written);
+        QVERIFY(written); // taken; the file write that follows fails and is logged
         QFile after(path);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), previous);
@@ -158,6 +161,47 @@ private Q_SLOTS:
         QCOMPARE(all.value("other.window").toObject().value("x").toInt(), 3);
         QCOMPARE(all.value("velmora.session.gameId").toString(), QString("g1"));
         QVERIFY(!all.contains("velmora.session.phone"));
+    }
+
+    void oversizedValuesAreRefused()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        SettingsStore store(path);
+        store.writeText(SettingsStore::kPhone, "9120000000");
+        const QString huge(SettingsStore::kMaxValueBytes + 1, QChar('x'));
+        QVERIFY(!store.writeText(SettingsStore::kGamesCache, huge));
+        QVERIFY(!store.readText(SettingsStore::kGamesCache));
+        store.flush();
+        QVERIFY(QFileInfo(path).size() < 4096);
+    }
+
+    void oversizedValuesInTheFileAreNotLoaded()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"velmora.session.phone": "9121111111", "velmora.games.cache": ")"
+                   + QByteArray(SettingsStore::kMaxValueBytes + 1, 'x') + "\"}");
+        file.close();
+        SettingsStore store(path);
+        QCOMPARE(store.readText(SettingsStore::kPhone).value_or(QString()), QString("9121111111"));
+        QVERIFY(!store.readText(SettingsStore::kGamesCache));
+    }
+
+    void writesAreCoalescedAndMadeAway()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        SettingsStore store(path);
+        for (int i = 0; i < 50; ++i)
+            store.writeText(SettingsStore::kGameId, QString("g%1").arg(i));
+        // The values are taken at once; the file follows, once for the whole burst.
+        QCOMPARE(store.readText(SettingsStore::kGameId).value_or(QString()), QString("g49"));
+        store.flush();
+        QVERIFY(store.fileWrites() < 5);
+        QCOMPARE(SettingsStore(path).readText(SettingsStore::kGameId).value_or(QString()), QString("g49"));
     }
 
     void anUnreadableStoreKeepsOneFingerprintForTheRun()

@@ -148,6 +148,7 @@ private Q_SLOTS:
         QVERIFY(test::runVoidTask(catalogue.loadServers()));
         QCOMPARE(catalogue.servers().size(), 3);
         QCOMPARE(m_root->exitNode(), QStringLiteral("de-fra"));
+        m_store->flush();
         QCOMPARE(SettingsStore(m_store->filePath()).readText(SettingsStore::kExitNode), QStringLiteral("de-fra"));
     }
 
@@ -293,6 +294,7 @@ private Q_SLOTS:
         QCOMPARE(m_root->selectedGameId(), QStringLiteral("g2"));
         QCOMPARE(selected.count(), 1);
         QCOMPARE(catalogue.selectedGameView().value("name").toString(), QStringLiteral("g2"));
+        m_store->flush();
         QCOMPARE(SettingsStore(m_store->filePath()).readText(SettingsStore::kGameId), QStringLiteral("g2"));
     }
 };
