@@ -79,6 +79,9 @@ AppRoot::AppRoot(SettingsStore& store, TokenVault& vault, StartupValues values, 
     // The stored choice is the selection only while the list holds that game.
     if (!selectedGame())
         m_gameId.reset();
+    // Settings that could not be read leave the user at the login screen: say why, once.
+    if (m_store.takeReadProblem() && !m_phone)
+        m_revokedMessage = QString::fromUtf8("تنظیمات ذخیرهشده خوانده نشد؛ دوباره وارد شو.");
 }
 
 std::optional<Game> AppRoot::selectedGame() const

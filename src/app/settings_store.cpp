@@ -65,6 +65,11 @@ int SettingsStore::fileWrites() const
     return m_writer->writes();
 }
 
+bool SettingsStore::takeReadProblem()
+{
+    return std::exchange(m_readProblem, false);
+}
+
 QString SettingsStore::defaultFilePath()
 {
     return platform::applicationSupportFolder() + QStringLiteral("/settings.json");
@@ -106,16 +111,20 @@ void SettingsStore::load()
         m_loaded = true;
         return;
     }
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_readProblem = true;
         throw Failure{file.errorString()};
+    }
     QJsonParseError parseError{};
     QJsonDocument doc;
     if (file.size() > kMaxFileBytes) {
         parseError.error = QJsonParseError::DocumentTooLarge;
     } else {
         const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        if (file.error() != QFileDevice::NoError) {
+            m_readProblem = true;
             throw Failure{file.errorString()};
+        }
         doc = QJsonDocument::fromJson(bytes, &parseError);
     }
     QJsonObject loaded;
@@ -127,6 +136,7 @@ void SettingsStore::load()
         QString error;
         if (QFile::copy(m_path, aside))
             platform::makeFilePrivate(aside, error);
+        m_readProblem = true;
         qCWarning(lcStore).noquote() << "فایل تنظیمات خراب بود و کنار گذاشته شد: "
                                             + parseError.errorString();
     } else {

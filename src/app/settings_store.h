@@ -39,6 +39,8 @@ public:
     void flush();
     // How many times the file has been written in this run.
     int fileWrites() const;
+    // True once, after the stored settings could not be read (damaged or unreadable).
+    bool takeReadProblem();
 
     // A value longer than this (text units) is refused, and not loaded from the file: the
     // whole store is read at every start.
@@ -87,6 +89,7 @@ private:
     QJsonObject m_values;     // keys without the prefix
     QJsonObject m_foreign;    // keys without our prefix, written back as they were
     QJsonObject m_unsaved;    // written while the file could not be read: kept for the run
+    bool m_readProblem = false;
     std::unique_ptr<StoreFileWriter> m_writer; // last: flushed before the maps go
 };
 

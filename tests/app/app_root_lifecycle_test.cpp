@@ -185,6 +185,27 @@ private Q_SLOTS:
         QVERIFY(!f.root->serverLogoutPending());
     }
 
+    void aDamagedSettingsFileIsToldOnceOnTheLoginScreen()
+    {
+        test::HttpStub stub;
+        test::TempDataDir dir;
+        QFile damaged(dir.file("settings.json"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{\"velmora.session.phone\": \"912");
+        damaged.close();
+        SettingsStore store(dir.file("settings.json"));
+        TokenVault vault(store, platform::createDataProtection());
+        StartupValues values = readStartupValues(store, vault);
+        values.backendUrl = stub.baseUrl();
+        AppRoot root(store, vault, values);
+        AppRoot::setInstance(&root);
+        QVERIFY(!root.loggedIn());
+        LoginModel first;
+        QCOMPARE(first.errorText(), QString::fromUtf8("تنظیمات ذخیرهشده خوانده نشد؛ دوباره وارد شو."));
+        LoginModel second;
+        QVERIFY(second.errorText().isEmpty());
+    }
+
     void choosingAnotherGameEndsTheOpenPlaySessionWithoutAPing()
     {
         test::HttpStub stub;

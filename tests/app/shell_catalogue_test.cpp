@@ -196,6 +196,22 @@ private Q_SLOTS:
         QCOMPARE(catalogue.servers().size(), 2);
     }
 
+    void aConnectionThatComesUpTakesTheBannerDown()
+    {
+        m_backend.servers = FakeBackend::Servers::apiError;
+        MainShellState shell;
+        ShellCatalogue catalogue(m_root.get(), m_backend.sources());
+        catalogue.setShellState(&shell);
+        QVERIFY(test::runVoidTask(catalogue.loadServers()));
+        QVERIFY(catalogue.serverUnreachable());
+        // The tunnel's lease came from the backend: it is reachable, whatever the list said.
+        m_backend.servers = FakeBackend::Servers::answer;
+        m_backend.serverList = {node("de-fra", NodeRole::exit)};
+        shell.setConnectionOn(true);
+        QVERIFY(!catalogue.serverUnreachable());
+        QVERIFY(test::waitUntil([&] { return catalogue.servers().size() == 1; }));
+    }
+
     void malformedAnswerDoesNotRaiseTheBanner()
     {
         m_backend.servers = FakeBackend::Servers::otherError;
