@@ -23,6 +23,7 @@ struct ApiRequest
     QByteArray contentType = "application/json; charset=utf-8";
     std::optional<QString> token; // a token for this call only (the account area's)
     std::optional<std::chrono::milliseconds> timeout;
+    std::optional<qint64> answerLimit; // bytes; the area's limit when none
 };
 
 // The transport of every backend call: one area's profile, its token, the base URL and
