@@ -38,13 +38,14 @@ QCoro::Task<LoginResult> AccountApi::verifyCode(QString phone, QString code, QSt
     co_return LoginResult::fromJson(answer);
 }
 
-QCoro::Task<> AccountApi::logoutSession(QString token)
+QCoro::Task<> AccountApi::logoutSession(QString token, std::optional<std::chrono::milliseconds> timeout)
 {
     ApiRequest request;
     request.method = "POST";
     request.path = QStringLiteral("/auth/logout");
     request.body = QByteArray("{}");
     request.token = std::move(token);
+    request.timeout = timeout;
     co_await m_client.send(std::move(request));
 }
 

@@ -18,7 +18,8 @@ public:
     QCoro::Task<OtpChallenge> requestCode(QString phone);
     QCoro::Task<LoginResult> verifyCode(QString phone, QString code, QString fingerprint);
     // The answer is ignored.
-    QCoro::Task<> logoutSession(QString token);
+    // `timeout` replaces the area's 20 s (the logout is bounded by its own caller).
+    QCoro::Task<> logoutSession(QString token, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     QCoro::Task<Profile> fetchProfile(QString token);
 
     void close() { m_client.close(); }

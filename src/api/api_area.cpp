@@ -145,6 +145,30 @@ std::chrono::milliseconds defaultTimeout(ApiArea area)
     return 20s;
 }
 
+qint64 defaultAnswerLimit(ApiArea area)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    switch (area) {
+    case ApiArea::account:
+    case ApiArea::sessions:
+        return 1 * kMiB;
+    case ApiArea::tunnel:
+    case ApiArea::support:
+    case ApiArea::content:
+        return 4 * kMiB;
+    case ApiArea::games:
+        return 8 * kMiB;
+    }
+    return 1 * kMiB;
+}
+
+void raiseAnswerTooLarge(int status, qint64 limit)
+{
+    qCWarning(lcApi).noquote() << QStringLiteral("پاسخ سرور از ") + QString::number(limit)
+                                      + QStringLiteral(" بایت بزرگتر بود و قطع شد");
+    throw ApiError(kInternal, kUnreadable, status);
+}
+
 void raiseFailureBeforeAnswer(ApiArea area, const QString& transportText)
 {
     if (isLenient(area))

@@ -15,6 +15,12 @@ namespace velmora {
 enum class ApiArea { account, tunnel, support, sessions, games, content };
 
 std::chrono::milliseconds defaultTimeout(ApiArea area);
+// The largest answer body the area reads, in bytes: generous for what its endpoints send,
+// small enough that a runaway answer cannot take the machine's memory.
+qint64 defaultAnswerLimit(ApiArea area);
+// An answer cut off at its area's limit: ApiError "internal_error", "پاسخ سرور قابل خواندن
+// نبود." with the status, in every area.
+[[noreturn]] void raiseAnswerTooLarge(int status, qint64 limit);
 
 // A call that got no answer (time-out, refused, cut): raises what the area raises for it.
 [[noreturn]] void raiseFailureBeforeAnswer(ApiArea area, const QString& transportText);

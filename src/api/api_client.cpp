@@ -2,11 +2,14 @@
 
 #include "api/api_error.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 
 namespace velmora {
 
@@ -29,6 +32,43 @@ bool noAnswer(QNetworkReply::NetworkError error)
 {
     const int code = int(error);
     return code > 0 && code < 200;
+}
+
+// Bodies above this are decoded and parsed on a worker thread, not the UI's.
+constexpr qint64 kParseAwayBytes = 256 * 1024;
+
+struct ReadOutcome
+{
+    std::optional<QJsonObject> answer;
+    std::exception_ptr error;
+};
+
+ReadOutcome readCaught(ApiArea area, int status, const QByteArray& contentType, const QByteArray& body)
+{
+    try {
+        return {readAnswer(area, status, contentType, body), nullptr};
+    } catch (...) {
+        return {std::nullopt, std::current_exception()};
+    }
+}
+
+// Stops the transfer as soon as the answer says or shows that it is larger than the limit:
+// Qt would otherwise keep the whole body, however large or endless, in memory.
+void capAnswer(QNetworkReply* reply, qint64 limit, const std::shared_ptr<bool>& cut)
+{
+    auto stop = [reply, limit, cut](qint64 size) {
+        if (size > limit && !*cut) {
+            *cut = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stop] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known)
+            stop(length);
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stop](qint64 received, qint64) { stop(received); });
 }
 }
 
@@ -107,6 +147,7 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::send(ApiRequest request)
     const ApiArea area = m_area;
     const auto timeout = request.timeout.value_or(m_timeout);
     const std::optional<QString> token = request.token ? request.token : m_token;
+    const qint64 limit = request.answerLimit.value_or(defaultAnswerLimit(area));
 
     if (pool->closed)
         raiseFailureBeforeAnswer(area, QStringLiteral("the client is closed"));
@@ -121,10 +162,15 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::send(ApiRequest request)
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         request.method == "POST" ? pool->manager->post(http, request.body.value_or(QByteArray("{}")))
                                  : pool->manager->sendCustomRequest(http, request.method));
+    const auto cut = std::make_shared<bool>(false);
+    capAnswer(reply.get(), limit, cut);
     pool->inFlight.insert(reply.get());
     const bool finished = co_await qCoro(reply.get()).waitForFinished(timeout);
     pool->inFlight.remove(reply.get());
 
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (*cut)
+        raiseAnswerTooLarge(status.toInt(), limit);
     if (!finished) {
         if (request.onLateAnswer) {
             auto late = std::make_shared<Reply>();
@@ -135,10 +181,18 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::send(ApiRequest request)
         }
         raiseFailureBeforeAnswer(area, QStringLiteral("no answer within %1 ms").arg(timeout.count()));
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (noAnswer(reply->error()) || !status.isValid())
         raiseFailureBeforeAnswer(area, reply->errorString());
-    co_return readAnswer(area, status.toInt(), reply->rawHeader("content-type"), reply->readAll());
+    const QByteArray contentType = reply->rawHeader("content-type");
+    QByteArray body = reply->readAll();
+    reply.reset(); // its buffers go before the body is parsed
+    if (body.size() <= kParseAwayBytes)
+        co_return readAnswer(area, status.toInt(), contentType, body);
+    // A large body is decoded and parsed on a worker: the interface keeps drawing meanwhile.
+    ReadOutcome outcome = co_await QtConcurrent::run(readCaught, area, status.toInt(), contentType, std::move(body));
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(outcome.answer);
 }
 
 QCoro::Task<> ApiClient::awaitLateAnswer(std::shared_ptr<Reply> late, std::shared_ptr<Pool> pool, ApiArea area,

@@ -29,6 +29,7 @@ struct ApiRequest
     // caller has already been told the call went unanswered. None: dropped at the time-out.
     std::function<void(QJsonObject answer)> onLateAnswer;
     std::chrono::milliseconds lateWait = std::chrono::minutes(2);
+    std::optional<qint64> answerLimit; // bytes; the area's limit when none
 };
 
 // The transport of every backend call: one area's profile, its token, the base URL and

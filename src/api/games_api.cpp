@@ -32,7 +32,9 @@ QCoro::Task<QList<Game>> GamesApi::fetchGames()
         logLine(lcApi(), QStringLiteral("فهرست بازیها از سرور نیامد: ") + failure);
         co_return store.readGamesCache();
     }
-    store.writeGamesCache(*games);
+    // An empty list says nothing about the games: the cached ones stay for the next start.
+    if (!games->isEmpty())
+        store.writeGamesCache(*games);
     co_return *games;
 }
 

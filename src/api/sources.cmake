@@ -54,6 +54,7 @@ target_sources(velmora_core PRIVATE
   api/support_api.h api/support_api.cpp
   api/support_checks.h api/support_checks.cpp
   api/transport_error.h
+  api/user_error_text.h api/user_error_text.cpp
   api/tunnel_api.h api/tunnel_api.cpp
   api/tunnel_backend.h api/tunnel_backend.cpp
   api/tunnel_keys.h api/tunnel_keys.cpp

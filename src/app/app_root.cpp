@@ -16,6 +16,7 @@
 #include "platform/os_version.h"
 #include "ui/login_model.h"
 
+#include <QCoroSignal>
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -43,8 +44,14 @@ QCoro::Task<> disconnectThenDispose(std::shared_ptr<ConnectionController> connec
     connection->dispose();
 }
 
-// How long the server's logout waits for the play session's end and the lease's release.
-constexpr std::chrono::seconds kLogoutTeardownLimit{25};
+// How long the server's logout waits for the play session's end and the lease's release:
+// long enough for a backend that answers, short enough that the logout is not lost to a
+// program closed meanwhile.
+constexpr std::chrono::seconds kLogoutTeardownLimit{3};
+// The server's logout call itself.
+constexpr std::chrono::seconds kLogoutCallLimit{3};
+// At exit, how long a logout still waiting for its teardown gets before it is sent.
+constexpr std::chrono::milliseconds kExitTeardownGrace{700};
 }
 
 AppRoot::AppRoot(SettingsStore& store, TokenVault& vault, StartupValues values, QObject* parent)
@@ -72,6 +79,9 @@ AppRoot::AppRoot(SettingsStore& store, TokenVault& vault, StartupValues values, 
     // The stored choice is the selection only while the list holds that game.
     if (!selectedGame())
         m_gameId.reset();
+    // Settings that could not be read leave the user at the login screen: say why, once.
+    if (m_store.takeReadProblem() && !m_phone)
+        m_revokedMessage = QString::fromUtf8("تنظیمات ذخیرهشده خوانده نشد؛ دوباره وارد شو.");
 }
 
 std::optional<Game> AppRoot::selectedGame() const
@@ -256,7 +266,10 @@ void AppRoot::logout(bool tellServer)
     std::vector<AsyncStep> teardown;
     // 1. The open play session ends (not awaited); the reporter goes once that is sent.
     if (m_services.reporter) {
-        std::shared_ptr<SessionReporter> reporter = std::move(m_services.reporter);
+        // A revocation reaches here from inside one of the reporter's own calls: it is
+        // released from the event loop, once that call has returned.
+        std::shared_ptr<SessionReporter> reporter(m_services.reporter.release(),
+                                                  [](SessionReporter* r) { r->deleteLater(); });
         teardown.push_back([reporter] { return endThenDispose(reporter); });
     }
     // 2. The tunnel goes down (not awaited); the connection goes once its lease is released.
@@ -285,15 +298,47 @@ void AppRoot::logout(bool tellServer)
 QCoro::Task<> AppRoot::finishLogout(std::vector<AsyncStep> teardown, std::optional<QString> serverToken)
 {
     QPointer<AppRoot> self(this);
+    if (serverToken)
+        m_pendingLogout = serverToken;
     // The end and the release carry the token the server's logout ends: sent after it, they
     // would be refused, leaving the play session open and the lease held on the backend.
     co_await runTogether(std::move(teardown), kLogoutTeardownLimit);
-    if (!serverToken || !self)
+    if (!self)
         co_return;
+    Q_EMIT logoutTeardownEnded();
+    co_await sendServerLogout();
+}
+
+QCoro::Task<> AppRoot::sendServerLogout()
+{
+    QPointer<AppRoot> self(this);
+    if (!m_pendingLogout)
+        co_return;
+    const QString token = *m_pendingLogout;
+    m_pendingLogout.reset();
+    ++m_logoutCallsInFlight;
     try {
-        co_await m_accountApi->logoutSession(*serverToken);
+        co_await m_accountApi->logoutSession(token, kLogoutCallLimit);
     } catch (...) {
         // Ignored: the local logout is complete either way.
+    }
+    if (!self)
+        co_return;
+    --m_logoutCallsInFlight;
+    Q_EMIT serverLogoutFinished();
+}
+
+QCoro::Task<> AppRoot::finishLogoutForExit()
+{
+    QPointer<AppRoot> self(this);
+    if (m_pendingLogout)
+        co_await qCoro(this, &AppRoot::logoutTeardownEnded, kExitTeardownGrace);
+    if (!self)
+        co_return;
+    if (m_pendingLogout) {
+        co_await sendServerLogout();
+    } else if (m_logoutCallsInFlight > 0) {
+        co_await qCoro(this, &AppRoot::serverLogoutFinished, kLogoutCallLimit + std::chrono::seconds(1));
     }
 }
 

@@ -88,6 +88,11 @@ public:
     QCoro::Task<> refreshGames();
     // The close's last step: ends the open play session.
     QCoro::Task<> endPlaySession();
+    // True from a user's logout until the server has been told (or the call has failed).
+    bool serverLogoutPending() const { return m_pendingLogout.has_value() || m_logoutCallsInFlight > 0; }
+    // The close's share of a logout still waiting for its teardown: gives the teardown a
+    // moment, then tells the server; never throws.
+    QCoro::Task<> finishLogoutForExit();
     // The close's disconnect: an attempt still connecting is stopped and waited for, the
     // tunnel goes down and the lease is released before the process ends.
     QCoro::Task<> disconnectForExit();
@@ -107,6 +112,10 @@ Q_SIGNALS:
     void viaNodeChanged();
     void profileChanged();
     void gamesChanged();
+    // A logout's teardown (play session end, lease release) has ended or timed out.
+    void logoutTeardownEnded();
+    // A server logout call has ended, either way.
+    void serverLogoutFinished();
 
 protected:
     void setPhone(std::optional<QString> phone);
@@ -119,6 +128,8 @@ private:
     QCoro::Task<> fetchCatalogue();
     // Waits for the teardown steps, then (with a token) tells the server; never throws.
     QCoro::Task<> finishLogout(std::vector<AsyncStep> teardown, std::optional<QString> serverToken);
+    // Sends the pending server logout, if any; never throws.
+    QCoro::Task<> sendServerLogout();
 
     SettingsStore& m_store;
     TokenVault& m_vault;
@@ -134,6 +145,8 @@ private:
     std::optional<QString> m_viaNode;
     QString m_fingerprint;
     QString m_revokedMessage;
+    std::optional<QString> m_pendingLogout; // the token the server's logout still has to end
+    int m_logoutCallsInFlight = 0;
     std::chrono::milliseconds m_heartbeatPeriod = std::chrono::seconds(60);
     std::function<QCoro::Task<OtpChallenge>(QString)> m_requestCode;
     std::function<QCoro::Task<LoginResult>(QString, QString, QString)> m_verifyCode;

@@ -94,6 +94,8 @@ int main(int argc, char* argv[])
     cleanup.addParallel([&root] { return root.disconnectForExit(); });
     cleanup.addParallel([&sharingCleanup] { return sharingCleanup.exitDirect(); });
     cleanup.addParallel([&sharingCleanup] { return sharingCleanup.exitWinNat(); });
+    // A logout still waiting for its teardown is sent before the program goes.
+    cleanup.addParallel([&root] { return root.finishLogoutForExit(); });
     cleanup.addFinal([&root] { return root.endPlaySession(); });
 
     QQmlApplicationEngine engine;

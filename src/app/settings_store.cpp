@@ -1,13 +1,15 @@
 #include "app/settings_store.h"
 
+#include "app/store_file_writer.h"
 #include "platform/app_data_dir.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcStore, "velmora.store")
 
@@ -16,9 +18,57 @@ namespace velmora {
 namespace {
 // Every key is stored behind this prefix, so the file can hold other values beside ours.
 const QString kPrefix = QStringLiteral("velmora.");
+
+// A file this large holds more than our keys can: it is read as a damaged one.
+constexpr qint64 kMaxFileBytes = 4 * SettingsStore::kMaxValueBytes;
+
+// The size that counts against the limit: the text of a value, or of all its items.
+qsizetype valueSize(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString().size();
+    qsizetype size = 0;
+    if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray())
+            size += item.isString() ? item.toString().size() : 8;
+    }
+    return size;
 }
 
-SettingsStore::SettingsStore(QString filePath) : m_path(std::move(filePath)) {}
+QString tooLargeText(qsizetype size)
+{
+    return QStringLiteral("مقدار ") + QString::number(size) + QStringLiteral(" نویسه است، بیش از حد ")
+           + QString::number(SettingsStore::kMaxValueBytes);
+}
+}
+
+SettingsStore::SettingsStore(QString filePath)
+    : m_path(std::move(filePath))
+    , m_writer(std::make_unique<StoreFileWriter>(
+          m_path, kPrefix, [this] { return StoreFileWriter::Contents{m_values, m_foreign}; },
+          [](const QStringList& keys, const QString& error) {
+              for (const QString& key : keys)
+                  qCWarning(lcStore).noquote() << "نوشتن " + key + " نشد: " + error;
+          }))
+{
+}
+
+SettingsStore::~SettingsStore() = default; // the writer flushes first
+
+void SettingsStore::flush()
+{
+    m_writer->flush();
+}
+
+int SettingsStore::fileWrites() const
+{
+    return m_writer->writes();
+}
+
+bool SettingsStore::takeReadProblem()
+{
+    return std::exchange(m_readProblem, false);
+}
 
 QString SettingsStore::defaultFilePath()
 {
@@ -30,86 +80,128 @@ void SettingsStore::ensureLoaded()
 {
     if (m_loaded)
         return;
+    load();
+    if (m_unsaved.isEmpty())
+        return;
+    // What this run wrote while the file could not be read wins over the file.
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end(); ++it) {
+        m_values.insert(it.key(), it.value());
+        m_writer->changed(it.key());
+    }
+    m_unsaved = {};
+}
+
+QJsonValue SettingsStore::lookup(const QString& key)
+{
+    try {
+        ensureLoaded();
+    } catch (const Failure&) {
+        if (m_unsaved.contains(key))
+            return m_unsaved.value(key);
+        throw;
+    }
+    return m_values.value(key);
+}
+
+void SettingsStore::load()
+{
     QFile file(m_path);
     if (!file.exists()) {
         m_values = {};
+        m_foreign = {};
         m_loaded = true;
         return;
     }
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_readProblem = true;
         throw Failure{file.errorString()};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure{file.errorString()};
+    }
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonDocument doc;
+    if (file.size() > kMaxFileBytes) {
+        parseError.error = QJsonParseError::DocumentTooLarge;
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            m_readProblem = true;
+            throw Failure{file.errorString()};
+        }
+        doc = QJsonDocument::fromJson(bytes, &parseError);
+    }
     QJsonObject loaded;
+    QJsonObject foreign;
     if (!doc.isObject()) {
         // A damaged file would otherwise block every later write; keep it aside for support.
         const QString aside = m_path + QStringLiteral(".damaged");
         QFile::remove(aside);
-        QFile::copy(m_path, aside);
+        QString error;
+        if (QFile::copy(m_path, aside))
+            platform::makeFilePrivate(aside, error);
+        m_readProblem = true;
         qCWarning(lcStore).noquote() << "فایل تنظیمات خراب بود و کنار گذاشته شد: "
                                             + parseError.errorString();
     } else {
         const QJsonObject all = doc.object();
         for (auto it = all.begin(); it != all.end(); ++it) {
-            if (it.key().startsWith(kPrefix))
-                loaded.insert(it.key().mid(kPrefix.size()), it.value());
+            if (!it.key().startsWith(kPrefix)) {
+                foreign.insert(it.key(), it.value());
+                continue;
+            }
+            const QString key = it.key().mid(kPrefix.size());
+            const qsizetype size = valueSize(it.value());
+            if (size > kMaxValueBytes) {
+                // Loaded at every start and written with every change: not kept.
+                qCWarning(lcStore).noquote() << "خواندن " + key + " نشد: " + tooLargeText(size);
+                continue;
+            }
+            loaded.insert(key, it.value());
         }
     }
     m_values = loaded;
+    m_foreign = foreign;
     m_loaded = true;
-}
-
-void SettingsStore::persist()
-{
-    if (m_path.isEmpty())
-        throw Failure{QStringLiteral("no application support folder")};
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QJsonObject all;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it)
-        all.insert(kPrefix + it.key(), it.value());
-    // Written beside and renamed over the old file: a crash or a full disk never
-    // leaves a half-written store.
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure{file.errorString()};
-    const QByteArray bytes = QJsonDocument(all).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw Failure{error};
-    }
-    if (!file.commit())
-        throw Failure{file.errorString()};
 }
 
 void SettingsStore::setValue(const QString& key, const QJsonValue& value)
 {
-    ensureLoaded();
+    if (const qsizetype size = valueSize(value); size > kMaxValueBytes)
+        throw Failure{tooLargeText(size)};
+    try {
+        ensureLoaded();
+    } catch (const Failure&) {
+        // Kept for this run, so that a value made once (the fingerprint) stays one value.
+        m_unsaved.insert(key, value);
+        throw;
+    }
     m_values.insert(key, value);
-    persist();
+    if (m_path.isEmpty())
+        throw Failure{QStringLiteral("no application support folder")}; // kept in memory only
+    m_writer->changed(key);
 }
 
 void SettingsStore::removeValue(const QString& key)
 {
-    ensureLoaded();
+    try {
+        ensureLoaded();
+    } catch (const Failure&) {
+        m_unsaved.remove(key);
+        throw;
+    }
     if (!m_values.contains(key))
         return;
     m_values.remove(key);
-    persist();
+    m_writer->changed(key);
 }
 
 std::optional<QString> SettingsStore::readText(const QString& key)
 {
+    QJsonValue value;
     try {
-        ensureLoaded();
+        value = lookup(key);
     } catch (const Failure& f) {
         qCWarning(lcStore).noquote() << "خواندن " + key + " نشد: " + f.text;
         return std::nullopt;
     }
-    const QJsonValue value = m_values.value(key);
     if (!value.isString() || value.toString().isEmpty())
         return std::nullopt;
     return value.toString();
@@ -137,13 +229,13 @@ void SettingsStore::remove(const QString& key)
 
 std::optional<QStringList> SettingsStore::readTextList(const QString& key)
 {
+    QJsonValue value;
     try {
-        ensureLoaded();
+        value = lookup(key);
     } catch (const Failure& f) {
         qCWarning(lcStore).noquote() << "خواندن " + key + " نشد: " + f.text;
         return std::nullopt;
     }
-    const QJsonValue value = m_values.value(key);
     if (!value.isArray())
         return std::nullopt;
     QStringList list;

@@ -42,7 +42,21 @@ void ShellCatalogue::setShellState(MainShellState* state)
 {
     if (state == m_shellState)
         return;
+    if (m_shellState)
+        disconnect(m_shellState, nullptr, this, nullptr);
     m_shellState = state;
+    if (m_shellState) {
+        // A tunnel that came up got its lease from the backend: it is reachable again.
+        connect(m_shellState, &MainShellState::connectionOnChanged, this, [this] {
+            if (!m_shellState || !m_shellState->connectionOn() || !m_serverUnreachable)
+                return;
+            setServerUnreachable(false);
+            [](QPointer<ShellCatalogue> self) -> QCoro::Task<> {
+                if (self)
+                    co_await self->loadServers();
+            }(this);
+        });
+    }
     Q_EMIT shellStateChanged();
 }
 

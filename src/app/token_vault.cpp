@@ -60,7 +60,7 @@ QString TokenVault::open(const QString& sealed)
     try {
         plain = m_protection->open(*decoded, entropy());
     } catch (const platform::DataProtectionError& e) {
-        throw TokenVaultError(failureText(false, e.code()));
+        throw TokenVaultError(failureText(false, e.code()), e.keyUnreadable());
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString token = utf8.decode(plain);
@@ -89,6 +89,12 @@ std::optional<QString> TokenVault::readToken()
         try {
             return open(*sealed);
         } catch (const std::exception& e) {
+            const auto* vault = dynamic_cast<const TokenVaultError*>(&e);
+            if (vault && vault->keyUnreadable()) {
+                // Not a wrong key: the session stays stored and opens at a start that can read it.
+                qCWarning(lcStartup).noquote() << QStringLiteral("توکن باز نشد، نشست نگه داشته شد: ") + vault->message();
+                return std::nullopt;
+            }
             qCWarning(lcStartup).noquote() << QStringLiteral("توکن باز نشد، نشست پاک شد: ") + errorText(e);
             m_store.clearSession();
             return std::nullopt;

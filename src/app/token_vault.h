@@ -12,10 +12,14 @@ namespace platform { class DataProtection; }
 class TokenVaultError : public std::runtime_error
 {
 public:
-    explicit TokenVaultError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit TokenVaultError(const QString& message, bool keyUnreadable = false)
+        : std::runtime_error(message.toStdString()), m_message(message), m_keyUnreadable(keyUnreadable) {}
     QString message() const { return m_message; }
+    // The key could not be read now; the sealed value may still be good.
+    bool keyUnreadable() const { return m_keyUnreadable; }
 private:
     QString m_message;
+    bool m_keyUnreadable;
 };
 
 // The session token never sits in the store in plain text: it is sealed for the current

@@ -1,6 +1,7 @@
 #include "tunnel/connection_log.h"
 
 #include "platform/app_data_dir.h"
+#include "platform/private_files.h"
 #include "tunnel/tunnel_logging.h"
 
 #include <QDir>
@@ -39,13 +40,16 @@ std::optional<QString> prepare(const QString& path)
     if (path.isEmpty())
         return QStringLiteral("no application support folder");
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("cannot create folder ") + info.absolutePath();
-    if (info.exists() && info.size() > ConnectionLog::kResetBytes) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return file.errorString();
-    }
+    QString error;
+    if (!platform::makePrivateFolder(info.absolutePath(), error))
+        return error;
+    // Created here, so that the file is the user's own before the first record.
+    const bool reset = info.exists() && info.size() > ConnectionLog::kResetBytes;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | (reset ? QIODevice::Truncate : QIODevice::Append)))
+        return file.errorString();
+    if (!platform::makeFilePrivate(path, error))
+        return error;
     return std::nullopt;
 }
 

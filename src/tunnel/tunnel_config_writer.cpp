@@ -2,12 +2,12 @@
 
 #include "app/log_line.h"
 #include "platform/app_data_dir.h"
+#include "platform/atomic_file.h"
 #include "platform/private_files.h"
 #include "tunnel/tunnel_logging.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace velmora {
 
@@ -30,6 +30,9 @@ QString TunnelConfigWriter::path(const QString& name)
 {
     if (tunnelsFolder().isEmpty())
         return {};
+    // The data folder above is the user's own; the tunnels folder gets its own limit below.
+    QString error;
+    platform::makePrivateFolder(platform::applicationSupportFolder(), error);
     QDir().mkpath(tunnelsFolder());
     return QDir::toNativeSeparators(tunnelsFolder() + QLatin1Char('/') + name + QStringLiteral(".conf"));
 }
@@ -46,14 +49,9 @@ QString TunnelConfigWriter::write(const QString& name, const QString& text)
     if (!platform::restrictToAdministrators(tunnelsFolder(), platform::PathKind::folder, error))
         throw ConfigWriteError(error);
 
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ConfigWriteError(file.errorString());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = text.toUtf8();
-    // commit() syncs the temporary file to disk before it takes the final name.
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ConfigWriteError(file.errorString());
+    // Synced to disk under a temporary name first: a full disk leaves the earlier file.
+    if (!platform::writeFileAtomically(filePath, text.toUtf8(), error))
+        throw ConfigWriteError(error);
     if (!platform::restrictToAdministrators(filePath, platform::PathKind::file, error))
         throw ConfigWriteError(error);
     return filePath;

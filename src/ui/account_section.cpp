@@ -1,5 +1,7 @@
 #include "ui/account_section.h"
 
+#include "api/user_error_text.h"
+
 #include "api/api_error.h"
 #include "api/content_api.h"
 #include "app/app_root.h"
@@ -137,10 +139,8 @@ QCoro::Task<> AccountSection::refreshNow()
     QString failure;
     try {
         answer = co_await m_sources.refreshProfile();
-    } catch (const ApiError& error) {
-        failure = error.message;
     } catch (...) {
-        failure = QStringLiteral("به سرور وصل نشدیم. اینترنتت را بررسی کن.");
+        failure = userErrorText();
     }
     if (!self)
         co_return;

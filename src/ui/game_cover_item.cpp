@@ -13,6 +13,9 @@ namespace velmora {
 
 namespace {
 constexpr int kTransferLimitMs = 15000;
+// A cover is a picture of a few hundred KiB; anything past this is not one, and is cut off
+// rather than kept in memory.
+constexpr qint64 kCoverLimitBytes = 16 * 1024 * 1024;
 
 // Decoded covers by address, so tiles rebuilt by a search do not download again.
 QCache<QString, QImage>& pictureCache()
@@ -126,6 +129,10 @@ void GameCoverItem::load()
     request.setTransferTimeout(kTransferLimitMs);
     QNetworkReply* reply = network->get(request);
     m_reply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kCoverLimitBytes || total > kCoverLimitBytes)
+            reply->abort(); // finishes with an error: the placeholder stays
+    });
     const QString url = m_url;
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();

@@ -1,5 +1,8 @@
 #include "ui/login_model.h"
 
+#include "api/api_area.h"
+#include "app/log_line.h"
+
 #include "api/api_error.h"
 #include "api/records/login_result.h"
 #include "api/records/otp_challenge.h"
@@ -15,9 +18,10 @@ namespace velmora {
 namespace {
 QString unexpectedFailureText(const std::exception& e)
 {
-    // A malformed answer or another fault that is not the backend's own error.
-    return QString::fromUtf8("پاسخ سرور قابل خواندن نبود. دوباره تلاش کن. (") + QString::fromUtf8(e.what())
-           + QLatin1Char(')');
+    // A malformed answer or another fault that is not the backend's own error: the detail
+    // is for the log, the screen gets words the user can act on.
+    logLine(lcApi(), QStringLiteral("ورود انجام نشد: ") + QString::fromUtf8(e.what()));
+    return QString::fromUtf8("پاسخ سرور قابل خواندن نبود. دوباره تلاش کن.");
 }
 }
 

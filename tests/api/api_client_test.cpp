@@ -5,9 +5,12 @@
 #include "api/response_format_error.h"
 #include "api/transport_error.h"
 #include "support/coro_test.h"
+#include "support/flood_server.h"
 #include "support/http_stub.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -32,6 +35,19 @@ QString areaName(ApiArea area)
     case ApiArea::content: return "content";
     }
     return {};
+}
+
+// The resident memory of this process, in bytes.
+qint64 residentBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
 }
 
 const QList<ApiArea> kAreas{ApiArea::account, ApiArea::tunnel, ApiArea::support,
@@ -273,6 +289,53 @@ private Q_SLOTS:
         client.reset(); // the owner closes and drops it while the call waits
         QVERIFY(test::waitUntil([&] { return done; }, 2s));
         QCOMPARE(code.value_or(QString()), QString("network_unreachable"));
+    }
+
+    void hugeAnswersStopAtTheCap_data()
+    {
+        QTest::addColumn<ApiArea>("area");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("length"); // 0: endless
+        const qint64 huge = qint64(300) * 1024 * 1024;
+        QTest::newRow("games, 300 MiB") << ApiArea::games << "/games" << huge;
+        QTest::newRow("games, endless") << ApiArea::games << "/games" << qint64(0);
+        QTest::newRow("account, 300 MiB") << ApiArea::account << "/me" << huge;
+        QTest::newRow("support, endless") << ApiArea::support << "/support/tickets" << qint64(0);
+        QTest::newRow("sessions, endless") << ApiArea::sessions << "/devices" << qint64(0);
+    }
+
+    void hugeAnswersStopAtTheCap()
+    {
+        QFETCH(ApiArea, area);
+        QFETCH(QString, path);
+        QFETCH(qint64, length);
+        test::FloodServer server(length);
+        ApiClient client(area, QString("tok"), server.baseUrl(), 20s);
+        // The network stack's own first allocations are not the answer's.
+        {
+            test::HttpStub warmUp;
+            ApiClient first(area, QString("tok"), warmUp.baseUrl());
+            ApiRequest ping;
+            ping.path = "/warm";
+            test::runTask(outcome(first, ping, false));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qint64 before = residentBytes();
+
+        QElapsedTimer timer;
+        timer.start();
+        ApiRequest request;
+        request.path = path;
+        const auto got = test::runTask(outcome(client, request, false), 30s);
+        const qint64 elapsed = timer.elapsed();
+        QCOMPARE(got.value_or(QString()), QString("ApiError internal_error | پاسخ سرور قابل خواندن نبود. | 200"));
+        QVERIFY2(elapsed < 5000, qPrintable(QString("took %1 ms").arg(elapsed)));
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qint64 after = residentBytes();
+        qInfo("answer %s: sent %lld KiB, memory %lld KiB before, %lld KiB after, %lld ms", qPrintable(path),
+              server.bytesSent() / 1024, before / 1024, after / 1024, elapsed);
+        QVERIFY2(after < before * 13 / 10, "the memory of the answer must be given back");
     }
 
     void callsOverlapOnOneClient()

@@ -195,6 +195,12 @@ private Q_SLOTS:
         stub.respond("GET", "/api/app/games", hanging());
         QCOMPARE(test::runTask(api.fetchGames()).value(), *fetched);
         QCOMPARE(store.readGamesCache(), *fetched);
+
+        // An empty list does not wipe the cached games.
+        stub.respond("GET", "/api/app/games", test::StubResponse::json(200, "{\"items\":[]}"));
+        test::runTask(api.fetchGames());
+        store.flush();
+        QCOMPARE(SettingsStore(dir.file("settings.json")).readGamesCache(), *fetched);
     }
 
     void helpContent()

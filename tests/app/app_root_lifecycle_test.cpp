@@ -11,6 +11,9 @@
 #include "support/temp_data_dir.h"
 #include "ui/login_model.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
 #include <QTest>
 
 using namespace velmora;
@@ -114,6 +117,93 @@ private Q_SLOTS:
         QCOMPARE(count(stub, "/api/app/sessions/ps1/end"), 1);
         QVERIFY(!f.store.readText(SettingsStore::kPhone));
         QVERIFY(!f.root->services().support && !f.root->services().content && !f.root->services().reporter);
+    }
+
+    void aRevokedRegistrationReleasesTheReporterAfterItsCall()
+    {
+        test::HttpStub stub;
+        stub.respond("GET", "/api/app/me", test::StubResponse::json(200, kProfile));
+        stub.respond("POST", "/api/app/devices",
+                     test::StubResponse::json(401, R"({"code":"session_revoked","message":"از دستگاه دیگری وارد شدی.","fields":{}})"));
+        Fixture f(stub, true);
+        f.root->start();
+        QPointer<SessionReporter> reporter = f.root->services().reporter.get();
+        QVERIFY(reporter);
+        bool loggedInAtRelease = true;
+        connect(reporter, &QObject::destroyed, this, [&] { loggedInAtRelease = f.root->loggedIn(); });
+        QVERIFY(test::waitUntil([&] { return !f.root->loggedIn(); }));
+        QVERIFY(test::waitUntil([&] { return reporter.isNull(); }));
+        // Released from the event loop after the revocation call returned, not inside it.
+        QVERIFY(!loggedInAtRelease);
+    }
+
+    void logoutWithAnUnreachableBackendEndsWithinTheBound()
+    {
+        test::HttpStub stub;
+        stub.respond("GET", "/api/app/me", test::StubResponse::json(200, kProfile));
+        stub.respond("POST", "/api/app/devices", test::StubResponse::json(200, kDevice));
+        stub.respond("POST", "/api/app/sessions", test::StubResponse::json(200, kSession));
+        test::StubResponse hanging;
+        hanging.hang = true;
+        stub.respond("POST", "/api/app/sessions/ps1/end", hanging);
+        stub.respond("POST", "/api/app/auth/logout", hanging);
+        Fixture f(stub, true);
+        f.root->start();
+        QVERIFY(test::runTask(f.root->services().reporter->startPlaySession("g1", 50)).value_or(false));
+        QElapsedTimer timer;
+        timer.start();
+        f.root->logout();
+        // The end goes first; the server's logout follows within a few seconds all the same.
+        QVERIFY(test::waitUntil([&] { return count(stub, "/api/app/auth/logout") == 1; }, 8s));
+        QCOMPARE(count(stub, "/api/app/sessions/ps1/end"), 1);
+        QVERIFY(test::waitUntil([&] { return !f.root->serverLogoutPending(); }, 10s));
+        qInfo("logout with an unreachable backend ended after %lld ms", timer.elapsed());
+        QVERIFY(timer.elapsed() < 9000);
+    }
+
+    void aLogoutStillWaitingIsSentAtExit()
+    {
+        test::HttpStub stub;
+        stub.respond("GET", "/api/app/me", test::StubResponse::json(200, kProfile));
+        stub.respond("POST", "/api/app/devices", test::StubResponse::json(200, kDevice));
+        stub.respond("POST", "/api/app/sessions", test::StubResponse::json(200, kSession));
+        test::StubResponse hanging;
+        hanging.hang = true;
+        stub.respond("POST", "/api/app/sessions/ps1/end", hanging);
+        stub.respond("POST", "/api/app/auth/logout", test::StubResponse::json(200, "{}"));
+        Fixture f(stub, true);
+        f.root->start();
+        QVERIFY(test::runTask(f.root->services().reporter->startPlaySession("g1", 50)).value_or(false));
+        f.root->logout();
+        QVERIFY(f.root->serverLogoutPending());
+        // The window closes while the logout waits for the end: the exit sends it at once.
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(test::runVoidTask(f.root->finishLogoutForExit(), 5s));
+        QCOMPARE(count(stub, "/api/app/auth/logout"), 1);
+        QVERIFY(timer.elapsed() < 3000);
+        QVERIFY(!f.root->serverLogoutPending());
+    }
+
+    void aDamagedSettingsFileIsToldOnceOnTheLoginScreen()
+    {
+        test::HttpStub stub;
+        test::TempDataDir dir;
+        QFile damaged(dir.file("settings.json"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{\"velmora.session.phone\": \"912");
+        damaged.close();
+        SettingsStore store(dir.file("settings.json"));
+        TokenVault vault(store, platform::createDataProtection());
+        StartupValues values = readStartupValues(store, vault);
+        values.backendUrl = stub.baseUrl();
+        AppRoot root(store, vault, values);
+        AppRoot::setInstance(&root);
+        QVERIFY(!root.loggedIn());
+        LoginModel first;
+        QCOMPARE(first.errorText(), QString::fromUtf8("تنظیمات ذخیرهشده خوانده نشد؛ دوباره وارد شو."));
+        LoginModel second;
+        QVERIFY(second.errorText().isEmpty());
     }
 
     void choosingAnotherGameEndsTheOpenPlaySessionWithoutAPing()

@@ -41,6 +41,7 @@ private Q_SLOTS:
         store.writeGamesCache(games);
         QCOMPARE(store.readText(SettingsStore::kGamesCache).value().left(60),
                  QString("[{\"id\":\"a\",\"name\":\"Arena a\",\"initial\":\"A\",\"colorHex\":\"#112233\",").left(60));
+        store.flush();
         SettingsStore reopened(dir.file("settings.json"));
         QCOMPARE(reopened.readGamesCache(), games);
         TokenVault vault(reopened, platform::createDataProtection());

@@ -1,9 +1,11 @@
 #include "app/device_fingerprint.h"
 #include "app/settings_store.h"
+#include "support/full_disk.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -11,6 +13,14 @@
 #include <csignal>
 
 using namespace velmora;
+
+namespace {
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}
 
 class SettingsStoreTest : public QObject
 {
@@ -72,6 +82,7 @@ private Q_SLOTS:
         SettingsStore store(path);
         QVERIFY(!store.readText(SettingsStore::kPhone).has_value());
         QVERIFY(store.writeText(SettingsStore::kPhone, "9121111111"));
+        store.flush();
         QVERIFY(QFile::exists(path + ".damaged"));
         SettingsStore again(path);
         QCOMPARE(again.readText(SettingsStore::kPhone).value(), QString("9121111111"));
@@ -97,6 +108,7 @@ private Q_SLOTS:
         const QString path = dir.file("settings.json");
         SettingsStore store(path);
         QVERIFY(store.writeText(SettingsStore::kPhone, "9120000000"));
+        store.flush();
         QFile before(path);
         QVERIFY(before.open(QIODevice::ReadOnly));
         const QByteArray previous = before.readAll();
@@ -110,14 +122,112 @@ private Q_SLOTS:
         small.rlim_cur = 4096;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         const bool written = store.writeText(SettingsStore::kGamesCache, QString(20000, QChar('x')));
+        store.flush();
         setrlimit(RLIMIT_FSIZE, &old);
 
-        QVERIFY(!written);
+        QVERIFY(written); // taken; the file write that follows fails and is logged
         QFile after(path);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), previous);
         // The session goes on in memory.
         QCOMPARE(store.readText(SettingsStore::kGamesCache)->size(), 20000);
+    }
+
+    void writeOnAFullDiskKeepsThePreviousFile()
+    {
+        test::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("needs root to mount a small tmpfs");
+        const QString path = disk.file("settings.json");
+        SettingsStore store(path);
+        store.writeText(SettingsStore::kPhone, "9120000000");
+        store.writeText(SettingsStore::kTokenSealed, "sealed");
+        store.flush();
+        const QByteArray previous = readFile(path);
+        QVERIFY(previous.contains("9120000000"));
+
+        disk.fill();
+        store.writeText(SettingsStore::kGameId, "game-1");
+        store.flush();
+        QCOMPARE(readFile(path), previous);
+        QCOMPARE(disk.entries(), QStringList{"settings.json"});
+        // Once there is room again the next write gets through.
+        disk.release();
+        store.writeText(SettingsStore::kExitNode, "exit-1");
+        store.flush();
+        SettingsStore again(path);
+        QCOMPARE(again.readText(SettingsStore::kGameId).value_or(QString()), QString("game-1"));
+        QCOMPARE(again.readText(SettingsStore::kPhone).value_or(QString()), QString("9120000000"));
+    }
+
+    void keysWrittenByOthersAreKept()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"other.window": {"x": 3}, "velmora.session.phone": "9121111111"})");
+        file.close();
+        SettingsStore store(path);
+        store.writeText(SettingsStore::kGameId, "g1");
+        store.remove(SettingsStore::kPhone);
+        store.flush();
+        const QJsonObject all = QJsonDocument::fromJson(readFile(path)).object();
+        QCOMPARE(all.value("other.window").toObject().value("x").toInt(), 3);
+        QCOMPARE(all.value("velmora.session.gameId").toString(), QString("g1"));
+        QVERIFY(!all.contains("velmora.session.phone"));
+    }
+
+    void oversizedValuesAreRefused()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        SettingsStore store(path);
+        store.writeText(SettingsStore::kPhone, "9120000000");
+        const QString huge(SettingsStore::kMaxValueBytes + 1, QChar('x'));
+        QVERIFY(!store.writeText(SettingsStore::kGamesCache, huge));
+        QVERIFY(!store.readText(SettingsStore::kGamesCache));
+        store.flush();
+        QVERIFY(QFileInfo(path).size() < 4096);
+    }
+
+    void oversizedValuesInTheFileAreNotLoaded()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"velmora.session.phone": "9121111111", "velmora.games.cache": ")"
+                   + QByteArray(SettingsStore::kMaxValueBytes + 1, 'x') + "\"}");
+        file.close();
+        SettingsStore store(path);
+        QCOMPARE(store.readText(SettingsStore::kPhone).value_or(QString()), QString("9121111111"));
+        QVERIFY(!store.readText(SettingsStore::kGamesCache));
+    }
+
+    void writesAreCoalescedAndMadeAway()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        SettingsStore store(path);
+        for (int i = 0; i < 50; ++i)
+            store.writeText(SettingsStore::kGameId, QString("g%1").arg(i));
+        // The values are taken at once; the file follows, once for the whole burst.
+        QCOMPARE(store.readText(SettingsStore::kGameId).value_or(QString()), QString("g49"));
+        store.flush();
+        QVERIFY(store.fileWrites() < 5);
+        QCOMPARE(SettingsStore(path).readText(SettingsStore::kGameId).value_or(QString()), QString("g49"));
+    }
+
+    void anUnreadableStoreKeepsOneFingerprintForTheRun()
+    {
+        test::TempDataDir dir;
+        const QString path = dir.file("settings.json");
+        QVERIFY(QDir().mkpath(path)); // a folder cannot be read as the file
+        SettingsStore store(path);
+        const QString first = deviceFingerprint(store);
+        QCOMPARE(first.size(), 32);
+        QCOMPARE(deviceFingerprint(store), first);
     }
 
     void clearSessionRemovesTheThreeKeysOnly()

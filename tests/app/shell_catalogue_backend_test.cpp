@@ -104,6 +104,7 @@ private Q_SLOTS:
         QVERIFY(!catalogue.serverUnreachable());
         QVERIFY(catalogue.servers().size() >= 2);
         QCOMPARE(program.root->exitNode(), catalogue.servers().first().id);
+        program.store.flush();
         QCOMPARE(SettingsStore(m_dir->file("settings.json")).readText(SettingsStore::kExitNode),
                  catalogue.servers().first().id);
         QVERIFY(!program.root->games().isEmpty());

@@ -148,6 +148,7 @@ private Q_SLOTS:
         QVERIFY(test::runVoidTask(catalogue.loadServers()));
         QCOMPARE(catalogue.servers().size(), 3);
         QCOMPARE(m_root->exitNode(), QStringLiteral("de-fra"));
+        m_store->flush();
         QCOMPARE(SettingsStore(m_store->filePath()).readText(SettingsStore::kExitNode), QStringLiteral("de-fra"));
     }
 
@@ -193,6 +194,22 @@ private Q_SLOTS:
         QVERIFY(test::runVoidTask(catalogue.loadServers()));
         QVERIFY(!catalogue.serverUnreachable());
         QCOMPARE(catalogue.servers().size(), 2);
+    }
+
+    void aConnectionThatComesUpTakesTheBannerDown()
+    {
+        m_backend.servers = FakeBackend::Servers::apiError;
+        MainShellState shell;
+        ShellCatalogue catalogue(m_root.get(), m_backend.sources());
+        catalogue.setShellState(&shell);
+        QVERIFY(test::runVoidTask(catalogue.loadServers()));
+        QVERIFY(catalogue.serverUnreachable());
+        // The tunnel's lease came from the backend: it is reachable, whatever the list said.
+        m_backend.servers = FakeBackend::Servers::answer;
+        m_backend.serverList = {node("de-fra", NodeRole::exit)};
+        shell.setConnectionOn(true);
+        QVERIFY(!catalogue.serverUnreachable());
+        QVERIFY(test::waitUntil([&] { return catalogue.servers().size() == 1; }));
     }
 
     void malformedAnswerDoesNotRaiseTheBanner()
@@ -293,6 +310,7 @@ private Q_SLOTS:
         QCOMPARE(m_root->selectedGameId(), QStringLiteral("g2"));
         QCOMPARE(selected.count(), 1);
         QCOMPARE(catalogue.selectedGameView().value("name").toString(), QStringLiteral("g2"));
+        m_store->flush();
         QCOMPARE(SettingsStore(m_store->filePath()).readText(SettingsStore::kGameId), QStringLiteral("g2"));
     }
 };

@@ -8,10 +8,13 @@
 #include "platform/data_protection.h"
 #include "app/window_options.h"
 #include "support/coro_test.h"
+#include "tunnel/connection_log.h"
+#include "tunnel/tunnel_config_writer.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
@@ -46,6 +49,31 @@ private Q_SLOTS:
         QCOMPARE(values.gameId.value(), QString("g1"));
         QVERIFY(!values.viaNode);
         QCOMPARE(values.fingerprint.size(), 32);
+    }
+
+    void aFreshStartKeepsItsFilesPrivate()
+    {
+        test::TempDataDir base;
+        const QString folder = base.file("Velmora");
+        qputenv("VELMORA_DATA_DIR", folder.toUtf8());
+        {
+            SettingsStore store(SettingsStore::defaultFilePath());
+            TokenVault vault(store, platform::createDataProtection());
+            readStartupValues(store, vault);
+            vault.storeSession("9121234567", "secret");
+            store.flush();
+            ConnectionLog log(folder + "/connection.log");
+            log.line("x");
+            TunnelConfigWriter::write("velmora", "[Interface]\n");
+        }
+        qputenv("VELMORA_DATA_DIR", base.path().toUtf8());
+        const auto mode = [](const QString& path) { return QFileInfo(path).permissions() & QFileDevice::Permissions::fromInt(0x7077); };
+        const QFileDevice::Permissions folderMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        const QFileDevice::Permissions fileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QCOMPARE(mode(folder), folderMode);
+        QCOMPARE(mode(folder + "/tunnels"), folderMode);
+        for (const QString& name : {"settings.json", "user.key", "connection.log", "tunnels/velmora.conf"})
+            QVERIFY2(mode(folder + "/" + name) == fileMode, qPrintable(name));
     }
 
     void cleanupRunsParallelStepsTogetherThenFinalSteps()

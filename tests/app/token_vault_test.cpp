@@ -2,9 +2,12 @@
 #include "app/startup_values.h"
 #include "app/token_vault.h"
 #include "platform/linux/data_protection_linux.h"
+#include "support/full_disk.h"
 #include "support/temp_data_dir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace velmora;
@@ -28,6 +31,67 @@ class TokenVaultTest : public QObject
     }
 
 private Q_SLOTS:
+    void aKeyThatCannotBeWrittenIsNotKept()
+    {
+        test::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("needs root to mount a small tmpfs");
+        platform::SodiumDataProtection protection(disk.file("user.key"));
+        disk.fill();
+        QVERIFY_THROWS_EXCEPTION(platform::DataProtectionError, protection.seal("token", "entropy"));
+        QCOMPARE(disk.entries(), QStringList());
+        // With room again the key is made and works.
+        disk.release();
+        const QByteArray sealed = protection.seal("token", "entropy");
+        QCOMPARE(protection.open(sealed, "entropy"), QByteArray("token"));
+        QCOMPARE(QFileInfo(disk.file("user.key")).size(), 32);
+    }
+
+    void anUnreadableKeyKeepsTheSession()
+    {
+        test::TempDataDir dir;
+        SettingsStore store(dir.file("settings.json"));
+        QString sealed;
+        {
+            TokenVault vault(store, protection(dir));
+            vault.storeSession("9121234567", "secret");
+            sealed = store.readText(SettingsStore::kTokenSealed).value_or(QString());
+        }
+        QVERIFY(!sealed.isEmpty());
+        // The key is there but cannot be read now (a folder in its place reads as an I/O error).
+        QVERIFY(QFile::rename(dir.file("user.key"), dir.file("user.key.aside")));
+        QVERIFY(QDir().mkpath(dir.file("user.key")));
+        TokenVault vault(store, protection(dir));
+        QVERIFY(!vault.readToken());
+        QCOMPARE(store.readText(SettingsStore::kPhone).value_or(QString()), QString("9121234567"));
+        QCOMPARE(store.readText(SettingsStore::kTokenSealed).value_or(QString()), sealed);
+        // Once the key can be read again, the session opens.
+        QVERIFY(QDir(dir.file("user.key")).removeRecursively());
+        QVERIFY(QFile::rename(dir.file("user.key.aside"), dir.file("user.key")));
+        QCOMPARE(vault.readToken().value_or(QString()), QString("secret"));
+    }
+
+    void aShortKeyFileIsNeverUsedAndIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << QByteArray(20, 'k');
+    }
+
+    void aShortKeyFileIsNeverUsedAndIsReplaced()
+    {
+        QFETCH(QByteArray, content);
+        test::TempDataDir dir;
+        QFile key(dir.file("user.key"));
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write(content);
+        key.close();
+        platform::SodiumDataProtection protection(dir.file("user.key"));
+        const QByteArray sealed = protection.seal("token", "entropy");
+        QCOMPARE(protection.open(sealed, "entropy"), QByteArray("token"));
+        QCOMPARE(QFileInfo(dir.file("user.key")).size(), 32);
+    }
+
     void sealAndOpenRoundTrip()
     {
         test::TempDataDir dir;

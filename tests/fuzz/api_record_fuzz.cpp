@@ -1,10 +1,32 @@
-// libFuzzer entry over the readers of backend answers that feed the tunnel configuration
-// and the games cache: whatever the bytes, reading must either fail with
-// JsonFormatException or give a record that survives a write and a second read.
+// libFuzzer entry over every reader of backend answers: the area rules that turn a body
+// into an object or an error, and each record's reader. Whatever the bytes, reading must
+// either fail with one of the documented errors or give a record that survives a write
+// and a second read.
+#include "api/api_area.h"
+#include "api/api_error.h"
 #include "api/json_format_exception.h"
+#include "api/records/announcement.h"
+#include "api/records/console_allocation.h"
+#include "api/records/device.h"
+#include "api/records/device_info.h"
 #include "api/records/game.h"
 #include "api/records/header_range.h"
+#include "api/records/help_content.h"
+#include "api/records/lease_request.h"
+#include "api/records/login_result.h"
+#include "api/records/new_ticket.h"
+#include "api/records/otp_challenge.h"
+#include "api/records/ping_target.h"
+#include "api/records/play_session.h"
+#include "api/records/profile.h"
+#include "api/records/release.h"
+#include "api/records/server_node.h"
+#include "api/records/support_message.h"
+#include "api/records/support_ticket.h"
+#include "api/records/ticket_list.h"
+#include "api/records/ticket_thread.h"
 #include "api/records/tunnel_lease.h"
+#include "api/response_format_error.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -63,6 +85,62 @@ void checkLease(const QJsonObject& object)
     }
 }
 
+// Every record the backend sends, read from the same object.
+void readEveryRecord(const QJsonObject& object)
+{
+    checkLease(object);
+    readAndRoundTrip<Game>(object);
+    readAndRoundTrip<ObfuscationParams>(object);
+    readAndRoundTrip<Announcement>(object);
+    readAndRoundTrip<ConsoleAllocation>(object);
+    readAndRoundTrip<Device>(object);
+    readAndRoundTrip<DeviceInfo>(object);
+    readAndRoundTrip<FaqItem>(object);
+    readAndRoundTrip<HelpContent>(object);
+    readAndRoundTrip<LeaseRequest>(object);
+    readAndRoundTrip<LoginResult>(object);
+    readAndRoundTrip<NewTicket>(object);
+    readAndRoundTrip<OtpChallenge>(object);
+    readAndRoundTrip<PingTarget>(object);
+    readAndRoundTrip<PlaySession>(object);
+    readAndRoundTrip<Profile>(object);
+    readAndRoundTrip<Release>(object);
+    readAndRoundTrip<ServerNode>(object);
+    readAndRoundTrip<SocialLinks>(object);
+    readAndRoundTrip<Subscription>(object);
+    readAndRoundTrip<SupportMessage>(object);
+    readAndRoundTrip<SupportTicket>(object);
+    readAndRoundTrip<TicketList>(object);
+    readAndRoundTrip<TicketThread>(object);
+}
+
+// The whole body through each area's rules: an object, none, or one of the area's errors.
+void readAsAnswer(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    static const int statuses[] = {200, 201, 204, 400, 401, 404, 429, 500, 502};
+    const int status = statuses[uchar(bytes.at(0)) % (sizeof statuses / sizeof statuses[0])];
+    const QByteArray contentType = (uchar(bytes.at(0)) & 0x80) ? QByteArray("application/json; charset=latin1")
+                                                               : QByteArray("application/json; charset=utf-8");
+    const QByteArray body = bytes.mid(1);
+    for (ApiArea area : {ApiArea::account, ApiArea::tunnel, ApiArea::support, ApiArea::sessions, ApiArea::games,
+                         ApiArea::content}) {
+        try {
+            const auto answer = readAnswer(area, status, contentType, body);
+            check(status < 400);
+            if (answer)
+                readEveryRecord(*answer);
+        } catch (const ApiError& e) {
+            check(!e.message.isEmpty());
+        } catch (const JsonFormatException& e) {
+            check(!e.message().isEmpty());
+        } catch (const ResponseFormatError& e) {
+            check(!e.message().isEmpty());
+        }
+    }
+}
+
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -76,12 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const JsonFormatException&) {
     }
 
+    readAsAnswer(bytes);
+
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
     if (doc.isObject()) {
-        checkLease(doc.object());
-        readAndRoundTrip<Game>(doc.object());
-        // The lease's obfuscation object on its own.
-        readAndRoundTrip<ObfuscationParams>(doc.object());
+        readEveryRecord(doc.object());
     } else if (doc.isArray()) {
         // The games cache shape.
         for (const QJsonValue& element : doc.array()) {

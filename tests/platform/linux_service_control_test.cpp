@@ -1,7 +1,10 @@
 #include "platform/linux/linux_service_control.h"
+#include "support/full_disk.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -57,6 +60,33 @@ private Q_SLOTS:
         QVERIFY(timer.elapsed() < 2000);
         QVERIFY(!alive(pid));
         QVERIFY(!QFile::exists(control.pidFilePath()));
+    }
+
+    void theRunFolderAndItsFilesArePrivate()
+    {
+        QTemporaryDir run;
+        LinuxServiceControl control(run.path());
+        QVERIFY(!control.createAndStart(hostCommand("exit 0")));
+        const auto mode = [](const QString& path) { return QFileInfo(path).permissions() & QFileDevice::Permissions::fromInt(0x7077); };
+        QCOMPARE(mode(run.path() + "/velmora"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(mode(control.pidFilePath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(mode(control.logFilePath()), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        control.stopAndDelete();
+    }
+
+    void aPidFileThatCannotBeWrittenFailsTheStart()
+    {
+        test::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("needs root to mount a small tmpfs");
+        LinuxServiceControl control(disk.path());
+        QVERIFY(QDir().mkpath(disk.file("velmora")));
+        disk.fill();
+        const auto error = control.createAndStart(hostCommand("exit 0"));
+        QVERIFY(error.has_value());
+        // Neither an empty record nor a temporary copy is left behind.
+        QVERIFY(!QFile::exists(control.pidFilePath()));
+        QCOMPARE(QDir(disk.file("velmora")).entryList(QDir::Files | QDir::Hidden).filter(".pid"), QStringList());
     }
 
     void aHostThatIgnoresTheStopIsKilledAtTheLimit()

@@ -1,3 +1,4 @@
+#include "support/full_disk.h"
 #include "support/temp_data_dir.h"
 #include "tunnel/tunnel_config_writer.h"
 
@@ -45,6 +46,20 @@ private Q_SLOTS:
         QVERIFY(!(folderAccess & (QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::ExeOther)));
         // Nothing but the file is left in the folder (no temporary copies).
         QCOMPARE(QDir(dir.file("tunnels")).entryList(QDir::Files | QDir::Hidden), QStringList{"velmora.conf"});
+    }
+
+    void aFullDiskKeepsThePreviousFile()
+    {
+        test::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("needs root to mount a small tmpfs");
+        qputenv("VELMORA_DATA_DIR", disk.path().toUtf8());
+        const QString path = TunnelConfigWriter::write("velmora", "[Interface]\nold\n");
+        disk.fill();
+        QVERIFY_THROWS_EXCEPTION(ConfigWriteError, TunnelConfigWriter::write("velmora", "[Interface]\nnew\n"));
+        qunsetenv("VELMORA_DATA_DIR");
+        QCOMPARE(readAll(path), QByteArray("[Interface]\nold\n"));
+        QCOMPARE(QDir(disk.file("tunnels")).entryList(QDir::Files | QDir::Hidden), QStringList{"velmora.conf"});
     }
 
     void unwritableFolderThrows()

@@ -1,4 +1,6 @@
 #include "api/api_error.h"
+#include "api/json_format_exception.h"
+#include "api/transport_error.h"
 #include "app/notices.h"
 #include "support/coro_test.h"
 #include "ui/account_section.h"
@@ -91,21 +93,24 @@ private Q_SLOTS:
 
     void failuresShowInTheCard_data()
     {
-        QTest::addColumn<bool>("apiError");
+        QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("text");
-        QTest::newRow("backend says no") << true << "دوباره وارد شو.";
-        QTest::newRow("network") << false << "به سرور وصل نشدیم. اینترنتت را بررسی کن.";
+        QTest::newRow("backend says no") << 0 << "دوباره وارد شو.";
+        QTest::newRow("network") << 1 << "به سرور وصل نشدیم. اینترنتت را بررسی کن.";
+        QTest::newRow("malformed answer") << 2 << "پاسخ سرور قابل خواندن نبود.";
     }
 
     void failuresShowInTheCard()
     {
-        QFETCH(bool, apiError);
+        QFETCH(int, failure);
         QFETCH(QString, text);
         Backend backend;
         backend.answer = [&]() -> Profile {
-            if (apiError)
+            if (failure == 0)
                 throw ApiError("unauthorized", QString::fromUtf8("دوباره وارد شو."), 401);
-            throw std::runtime_error("socket closed");
+            if (failure == 2)
+                throw JsonFormatException("phone", QString::fromUtf8("رشته"), "12");
+            throw TransportError("socket closed");
         };
         AccountSection::Sources sources = backend.sources();
         sources.profile = profileWithPlan(3600);

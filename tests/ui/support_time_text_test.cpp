@@ -22,7 +22,7 @@ private Q_SLOTS:
         QTest::newRow("23 h 59 min") << qint64(24 * 3600 - 60) << "۲۳ ساعت پیش";
         QTest::newRow("24 h") << qint64(24 * 3600) << "۱ روز پیش";
         QTest::newRow("12 days") << qint64(12 * 86400 + 7000) << "۱۲ روز پیش";
-        QTest::newRow("30 days and some hours") << qint64(30 * 86400 + 5 * 3600) << "۳۰ روز پیش";
+        QTest::newRow("30 days") << qint64(30 * 86400) << "۳۰ روز پیش";
     }
 
     void relativeTime()
@@ -35,17 +35,19 @@ private Q_SLOTS:
 
     void pastThirtyDaysTheDateItself_data()
     {
-        QTest::addColumn<int>("daysAgo");
-        QTest::newRow("31 days") << 31;
-        QTest::newRow("45 days") << 45;
-        QTest::newRow("two years") << 730;
+        QTest::addColumn<qint64>("secondsAgo");
+        QTest::newRow("30 days 5 hours") << qint64(30 * 86400 + 5 * 3600);
+        QTest::newRow("30 days and a second") << qint64(30 * 86400 + 1);
+        QTest::newRow("31 days") << qint64(31 * 86400);
+        QTest::newRow("45 days") << qint64(45 * 86400);
+        QTest::newRow("two years") << qint64(730 * 86400);
     }
 
     void pastThirtyDaysTheDateItself()
     {
-        QFETCH(int, daysAgo);
+        QFETCH(qint64, secondsAgo);
         const QDateTime now = QDateTime::fromString("2026-03-10T12:00:00Z", Qt::ISODate);
-        const QDateTime then = now.addDays(-daysAgo);
+        const QDateTime then = now.addSecs(-secondsAgo);
         QCOMPARE(relativeTimeText(then, now), toPersianDate(then));
     }
 

@@ -1,11 +1,12 @@
 #include "platform/linux/data_protection_linux.h"
 
 #include "platform/app_data_dir.h"
+#include "platform/atomic_file.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <sodium.h>
 
@@ -28,23 +29,29 @@ SodiumDataProtection::SodiumDataProtection(QString keyPath) : m_keyPath(std::mov
 
 QByteArray SodiumDataProtection::loadKey(bool create)
 {
+    constexpr qsizetype kKeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
     QFile file(m_keyPath);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray key = file.readAll();
-        if (key.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES)
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            throw DataProtectionError(EIO, true);
+        const QByteArray key = file.read(kKeySize + 1);
+        if (file.error() != QFileDevice::NoError)
+            throw DataProtectionError(EIO, true);
+        if (key.size() == kKeySize)
+            return key;
+        // An empty or cut key is what an interrupted write leaves: it opens nothing, so it
+        // is never used, and sealing replaces it.
+        if (!create)
             throw DataProtectionError(kBadMessage);
-        return key;
-    }
-    if (!create)
+    } else if (!create) {
         throw DataProtectionError(ENOENT);
-    QDir().mkpath(QFileInfo(m_keyPath).absolutePath());
-    QByteArray key(crypto_aead_xchacha20poly1305_ietf_KEYBYTES, Qt::Uninitialized);
-    crypto_aead_xchacha20poly1305_ietf_keygen(reinterpret_cast<unsigned char*>(key.data()));
-    QSaveFile out(m_keyPath);
-    if (!out.open(QIODevice::WriteOnly))
+    }
+    QString error;
+    if (!makePrivateFolder(QFileInfo(m_keyPath).absolutePath(), error))
         throw DataProtectionError(EACCES);
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.write(key) != key.size() || !out.commit())
+    QByteArray key(kKeySize, Qt::Uninitialized);
+    crypto_aead_xchacha20poly1305_ietf_keygen(reinterpret_cast<unsigned char*>(key.data()));
+    if (!writeFileAtomically(m_keyPath, key, error))
         throw DataProtectionError(EIO);
     return key;
 }

@@ -1,12 +1,13 @@
 #include "platform/linux/linux_service_control.h"
 
+#include "platform/atomic_file.h"
+#include "platform/private_files.h"
 #include "platform/linux/run_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QThread>
 #include <QElapsedTimer>
 #include <cerrno>
@@ -84,8 +85,14 @@ std::optional<ServiceControlError> LinuxServiceControl::createAndStart(const QSt
 {
     stopAndDelete();
     const QString folder = QFileInfo(pidFilePath()).path();
-    if (!QDir().mkpath(folder))
+    QString error;
+    if (!makePrivateFolder(folder, error))
         return ServiceControlError{QStringLiteral("باز کردن Service Control Manager شکست خورد"), EACCES};
+    // The host's log is made here, the user's own, before the host writes to it.
+    QFile log(logFilePath());
+    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        makeFilePrivate(logFilePath(), error);
+    log.close();
     const QStringList parts = QProcess::splitCommand(commandLine);
     if (parts.size() < 2 || !parts.contains(kHostArgument))
         return ServiceControlError{QStringLiteral("ساخت سرویس شکست خورد"), EINVAL};
@@ -101,8 +108,7 @@ std::optional<ServiceControlError> LinuxServiceControl::createAndStart(const QSt
     if (!host.startDetached(&pid) || pid <= 0)
         return ServiceControlError{QStringLiteral("اجرای سرویس شکست خورد"), 0};
 
-    QSaveFile pidFile(pidFilePath());
-    if (!pidFile.open(QIODevice::WriteOnly) || pidFile.write(QByteArray::number(pid) + '\n') < 0 || !pidFile.commit()) {
+    if (!writeFileAtomically(pidFilePath(), QByteArray::number(pid) + '\n', error)) {
         // Without the record nobody could stop it later.
         ::kill(pid_t(pid), SIGKILL);
         return ServiceControlError{QStringLiteral("ساخت سرویس شکست خورد"), 0};

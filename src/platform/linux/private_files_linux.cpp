@@ -1,5 +1,6 @@
 #include "platform/private_files.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace velmora::platform {
@@ -13,6 +14,20 @@ bool restrictToAdministrators(const QString& path, PathKind kind, QString& error
         return true;
     error = QStringLiteral("cannot restrict access to ") + path;
     return false;
+}
+
+bool makePrivateFolder(const QString& path, QString& error)
+{
+    if (!QDir().mkpath(path)) {
+        error = QStringLiteral("cannot create the folder ") + path;
+        return false;
+    }
+    return restrictToAdministrators(path, PathKind::folder, error);
+}
+
+bool makeFilePrivate(const QString& path, QString& error)
+{
+    return restrictToAdministrators(path, PathKind::file, error);
 }
 
 }

@@ -12,6 +12,7 @@ target_sources(velmora_core PRIVATE
   platform/udp_socket.h
   platform/linux/app_data_dir_linux.cpp
   platform/private_files.h
+  platform/atomic_file.h platform/linux/atomic_file_linux.cpp
   platform/readiness_set.h
   platform/linux/private_files_linux.cpp
   platform/linux/control_channel_linux.cpp

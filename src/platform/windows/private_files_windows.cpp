@@ -3,6 +3,8 @@
 // inherited from above and nothing for anyone else.
 #include "platform/private_files.h"
 
+#include <QDir>
+
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
@@ -43,6 +45,25 @@ bool restrictToAdministrators(const QString& path, PathKind kind, QString& error
         return false;
     }
     return true;
+}
+
+}
+
+namespace velmora::platform {
+
+bool makePrivateFolder(const QString& path, QString& error)
+{
+    // %APPDATA% is readable by its user, the system and administrators only, and what is
+    // made inside it inherits that: nothing to add here.
+    if (QDir().mkpath(path))
+        return true;
+    error = QStringLiteral("cannot create the folder ") + path;
+    return false;
+}
+
+bool makeFilePrivate(const QString&, QString&)
+{
+    return true; // inherited from the per-user folder
 }
 
 }

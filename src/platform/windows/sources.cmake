@@ -23,6 +23,7 @@ set(velmora_windows_sources
   platform/control_channel.h platform/windows/control_channel_windows.cpp
   platform/data_protection.h platform/windows/data_protection_windows.cpp
   platform/default_gateway.h platform/windows/default_gateway_windows.cpp
+  platform/atomic_file.h platform/windows/atomic_file_windows.cpp
   platform/elevation.h platform/windows/elevation_windows.cpp
   platform/end_request_watch.h platform/windows/end_request_watch_windows.cpp
   platform/engine_library.h platform/windows/engine_library_windows.cpp

@@ -1,7 +1,7 @@
 #include "ui/support/support_failure.h"
 
 #include "api/api_error.h"
-#include "api/json_format_exception.h"
+#include "api/user_error_text.h"
 #include "app/log_line.h"
 
 #include <QLoggingCategory>
@@ -17,15 +17,10 @@ SupportFailure SupportFailure::current()
         throw;
     } catch (const ApiError& error) {
         return {error.message, error.fields, true};
-    } catch (const JsonFormatException& error) {
-        logLine(lcSupport(), QStringLiteral("پاسخ پشتیبانی خوانده نشد: ") + error.message());
-        return {error.message(), {}, false};
-    } catch (const std::exception& error) {
-        logLine(lcSupport(), QStringLiteral("کار پشتیبانی نشد: ") + QString::fromUtf8(error.what()));
     } catch (...) {
-        logLine(lcSupport(), QStringLiteral("کار پشتیبانی نشد"));
+        // The reader's detail goes to the log; the screen shows the Persian text.
+        return {userErrorText(), {}, false};
     }
-    return {QStringLiteral("به سرور وصل نشدیم. اینترنتت را بررسی کن."), {}, false};
 }
 
 }

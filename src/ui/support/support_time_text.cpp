@@ -15,9 +15,9 @@ QString relativeTimeText(const QDateTime& moment, const QDateTime& now)
         return count(seconds / 60, SupportTexts::minutesAgo());
     if (seconds < 24 * 3600)
         return count(seconds / 3600, SupportTexts::hoursAgo());
-    const qint64 days = seconds / (24 * 3600);
-    if (days <= 30)
-        return count(days, SupportTexts::daysAgo());
+    // Up to thirty whole days; "30 days 5 hours" is already past them.
+    if (seconds <= 30 * 24 * 3600)
+        return count(seconds / (24 * 3600), SupportTexts::daysAgo());
     return toPersianDate(moment);
 }
 

@@ -1,0 +1,71 @@
+#include "support/flood_server.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace velmora::test {
+
+namespace {
+constexpr qint64 kBlock = 64 * 1024;
+constexpr qint64 kHighWater = 256 * 1024;
+}
+
+FloodServer::FloodServer(qint64 length, QObject* parent) : QObject(parent), m_length(length)
+{
+    m_server.listen(QHostAddress::LocalHost);
+    connect(&m_server, &QTcpServer::newConnection, this, &FloodServer::onConnection);
+}
+
+QString FloodServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+}
+
+void FloodServer::onConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto started = std::make_shared<bool>(false);
+        auto left = std::make_shared<qint64>(m_length);
+        const bool chunked = m_length == 0;
+        // `{"items":[` and then the same game object without end.
+        static const QByteArray element =
+            R"({"id":"g","name":"Game","initial":"G","colorHex":"#fff","popular":true,"enabled":true,"sortOrder":1},)";
+        auto pump = [this, socket, started, left, chunked] {
+            if (!*started)
+                return;
+            while (socket->bytesToWrite() < kHighWater && socket->state() == QAbstractSocket::ConnectedState) {
+                QByteArray block;
+                block.reserve(kBlock + element.size());
+                while (block.size() < kBlock)
+                    block += element;
+                if (!chunked) {
+                    if (*left <= 0)
+                        return;
+                    block.truncate(qMin<qint64>(block.size(), *left));
+                    *left -= block.size();
+                    socket->write(block);
+                } else {
+                    socket->write(QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n");
+                }
+                m_sent += block.size();
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, started, pump, chunked, this] {
+            if (*started || !socket->readAll().contains("\r\n\r\n"))
+                return;
+            *started = true;
+            QByteArray head = "HTTP/1.1 200 OK\r\ncontent-type: application/json; charset=utf-8\r\n";
+            head += chunked ? QByteArray("transfer-encoding: chunked\r\n")
+                            : "content-length: " + QByteArray::number(m_length + 10) + "\r\n";
+            head += "\r\n";
+            socket->write(head);
+            const QByteArray start = "{\"items\":[";
+            socket->write(chunked ? QByteArray::number(start.size(), 16) + "\r\n" + start + "\r\n" : start);
+            pump();
+        });
+    }
+}
+
+}
