@@ -13,6 +13,7 @@ packages=(
   qt6-qpa-plugins libgl-dev libgl1-mesa-dri
   xvfb xauth iproute2 iputils-ping procps psmisc
   dnsmasq-base  # the DNS relay benchmark compares against it; program only, no service on port 53
+  dnsperf       # the DNS relay benchmark's load tool
 )
 
 missing=()
