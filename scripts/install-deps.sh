@@ -15,6 +15,7 @@ packages=(
   xvfb xauth iproute2 iputils-ping procps psmisc
   nftables  # console sharing on Linux: the masquerading table of the plain method
   dnsmasq-base  # the DNS relay benchmark compares against it; program only, no service on port 53
+  dnsperf       # the DNS relay benchmark's load tool
 )
 if [ "${1:-}" = "--tests" ]; then
   # The Windows code in every test run: compiled with mingw-w64, the Win32 layer run under Wine.

@@ -2,11 +2,13 @@
 // local name server (names outside the game's list, and game names whose addresses are
 // already open) and through dnsmasq relaying to the same upstream without a cache.
 // Prints "name: value unit" lines; latency is the added time over the direct query.
+// `bench_dns_relay dnsperf` loads the same relays with dnsperf instead (dnsperf_mode.h).
 // On a busy machine the tails are mostly scheduling; `chrt -f 20` shields every party
 // alike (dnsmasq inherits it) when comparing throughput.
 #include "routing/dns_message.h"
 #include "routing/local_name_server.h"
 #include "tunnel/uapi_client.h"
+#include "dnsperf_mode.h"
 #include "engine_stand_in.h"
 #include "udp_load.h"
 #include "upstream_responder.h"
@@ -94,6 +96,29 @@ int main(int argc, char** argv)
     const bool haveDnsmasq = startDnsmasq(dnsmasq, dir, dnsmasqPort, upstream.port());
     if (!haveDnsmasq)
         std::fprintf(stderr, "dns_relay: dnsmasq not found; run bench/dns_relay/run.sh to install it\n");
+
+    if (argc > 1 && QByteArray(argv[1]) == "dnsperf") {
+        int code = 0;
+        std::thread worker([&] {
+            pthread_setname_np(pthread_self(), "dnsperf-turns");
+            if (haveDnsmasq) {
+                // dnsmasq takes a moment to bind; wait until it answers.
+                const QueryMaker probe = namesUnder(QStringLiteral("other.test"));
+                for (int i = 0; i < 50 && measureLatency({{"dnsmasq", dnsmasqPort}}, {probe}, 1)[0].micros.empty(); ++i)
+                    std::this_thread::sleep_for(100ms);
+            }
+            code = runDnsperfMode({options.listenPort, haveDnsmasq ? dnsmasqPort : quint16(0), dir.path().toStdString()});
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        app.exec();
+        worker.join();
+        server->stop();
+        if (haveDnsmasq) {
+            dnsmasq.terminate();
+            dnsmasq.waitForFinished(3000);
+        }
+        return code;
+    }
 
     const Target direct{"direct", upstream.port()};
     const Target velmora{"velmora", options.listenPort};

@@ -37,6 +37,13 @@ std::unique_ptr<LocalNameServer> launchNameServer(const ConnectionParts& parts, 
     callbacks.onGiveUp = [handle, dns = lease.dns, programs = parts.programs, log] {
         abandonLocalNameServer(*handle, dns, TunnelDns(programs), [log](const QString& text) { write(log, text); });
     };
+    // The tunnel's DNS goes back to the server only where it pointed there before.
+    std::optional<QString> tunnelAddress;
+    if (!everything)
+        tunnelAddress = lease.address.section(QLatin1Char('/'), 0, 0);
+    callbacks.onResume = [handle, tunnelAddress, programs = parts.programs, log] {
+        resumeLocalNameServer(*handle, tunnelAddress, TunnelDns(programs), [log](const QString& text) { write(log, text); });
+    };
     auto server = parts.startNameServer(lease, everything || console, std::move(callbacks),
                                         [log](const QString& text) { write(log, QStringLiteral("مسیر زنده — ") + text); });
     if (server) {

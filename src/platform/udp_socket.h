@@ -18,7 +18,9 @@ struct UdpBindOutcome
 };
 
 // Binds a UDP socket on the address (0: any) and port (0: an ephemeral one). A fixed port
-// is bound with address reuse on and port reuse off.
+// is bound with address reuse on and port reuse off. Any address with an ephemeral port
+// may be bound only by the first send, where the system does so; such a socket is for
+// sending first.
 UdpBindOutcome bindUdpIPv4(std::uint32_t address, std::uint16_t port);
 
 void closeUdpSocket(std::intptr_t descriptor);

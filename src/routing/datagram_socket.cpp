@@ -4,6 +4,7 @@
 #include "routing/readiness_hub.h"
 
 #include <QSocketNotifier>
+#include <QTimerEvent>
 
 namespace velmora {
 
@@ -19,25 +20,44 @@ std::variant<std::unique_ptr<DatagramSocket>, DatagramSocket::BindFailure> Datag
     const quint32 ipv4 = host.toIPv4Address(&valid);
     if (!valid || host.protocol() != QAbstractSocket::IPv4Protocol)
         return BindFailure{std::nullopt, QStringLiteral("«%1» نشانی IPv4 نیست").arg(address)};
-    const platform::UdpBindOutcome bound = platform::bindUdpIPv4(ipv4, port);
-    if (bound.descriptor < 0)
-        return BindFailure{bound.errorCode, QString::fromLocal8Bit(bound.errorText)};
-    return std::unique_ptr<DatagramSocket>(new DatagramSocket(bound.descriptor, QHostAddress(ipv4).toString()));
+    return bind(ipv4, port);
 }
 
-DatagramSocket::DatagramSocket(std::intptr_t descriptor, QString localAddress)
+std::variant<std::unique_ptr<DatagramSocket>, DatagramSocket::BindFailure> DatagramSocket::bind(quint32 address,
+                                                                                                  quint16 port)
+{
+    const platform::UdpBindOutcome bound = platform::bindUdpIPv4(address, port);
+    if (bound.descriptor < 0)
+        return BindFailure{bound.errorCode, QString::fromLocal8Bit(bound.errorText)};
+    return std::unique_ptr<DatagramSocket>(new DatagramSocket(bound.descriptor, address));
+}
+
+DatagramSocket::DatagramSocket(std::intptr_t descriptor, quint32 localAddress)
     : m_descriptor(descriptor)
-    , m_localAddress(std::move(localAddress))
+    , m_localAddress(localAddress)
 {
     if (ReadinessHub* hub = ReadinessHub::forThisThread()) {
-        if (const auto tag = hub->watch(descriptor, [this] { Q_EMIT readable(); })) {
+        if (const auto tag = hub->watch(descriptor, [this] { reportReadable(); })) {
             m_hub = hub;
             m_hubTag = *tag;
             return;
         }
     }
     m_notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &DatagramSocket::readable);
+    connect(m_notifier, &QSocketNotifier::activated, this, &DatagramSocket::reportReadable);
+}
+
+QString DatagramSocket::localAddress() const
+{
+    return QHostAddress(m_localAddress).toString();
+}
+
+void DatagramSocket::reportReadable()
+{
+    if (m_waiting)
+        finishWait(true);
+    else
+        Q_EMIT readable();
 }
 
 DatagramSocket::~DatagramSocket()
@@ -49,14 +69,24 @@ void DatagramSocket::close()
 {
     if (m_descriptor < 0)
         return;
-    // The watcher must let go of the descriptor before it is closed.
     if (m_hub)
-        m_hub->unwatch(m_hubTag, m_descriptor);
+        m_hub->forget(m_hubTag);
     m_hub = nullptr;
     delete m_notifier;
     m_notifier = nullptr;
     platform::closeUdpSocket(m_descriptor);
     m_descriptor = -1;
+}
+
+void DatagramSocket::setReading(bool on)
+{
+    if (m_descriptor < 0 || on == m_reading)
+        return;
+    m_reading = on;
+    if (m_hub)
+        m_hub->setWatching(m_hubTag, m_descriptor, on);
+    if (m_notifier)
+        m_notifier->setEnabled(on);
 }
 
 bool DatagramSocket::send(const QByteArray& datagram, const QHostAddress& to, quint16 port, QString* errorText)
@@ -89,42 +119,29 @@ std::optional<DatagramSocket::Datagram> DatagramSocket::receive(QString* errorTe
     return Datagram{QByteArray(buffer, qsizetype(receipt.size)), QHostAddress(receipt.address), receipt.port};
 }
 
-DatagramSocket::ReadableAwaiter::ReadableAwaiter(DatagramSocket* socket, std::chrono::milliseconds limit)
-    : m_socket(socket)
-    , m_limit(limit)
-{
-    m_timer.setSingleShot(true);
-}
-
-DatagramSocket::ReadableAwaiter::ReadableAwaiter(ReadableAwaiter&& other) noexcept
-    : ReadableAwaiter(other.m_socket, other.m_limit)
-{
-    Q_ASSERT(!other.m_waiting);
-}
-
-DatagramSocket::ReadableAwaiter::~ReadableAwaiter()
-{
-    QObject::disconnect(m_readConnection);
-    QObject::disconnect(m_timerConnection);
-}
-
 void DatagramSocket::ReadableAwaiter::await_suspend(std::coroutine_handle<> waiting)
 {
-    m_waiting = waiting;
-    // The timer belongs to the awaiter, so the time-out fires even if the socket is gone.
-    m_timerConnection = QObject::connect(&m_timer, &QTimer::timeout, [this] { finish(false); });
-    if (m_socket)
-        m_readConnection = QObject::connect(m_socket, &DatagramSocket::readable, [this] { finish(true); });
-    m_timer.start(m_limit);
+    Q_ASSERT(!m_socket->m_waiting);
+    m_socket->m_waiting = waiting;
+    m_socket->m_waitReadable = false;
+    m_socket->m_waitTimer = m_socket->startTimer(m_limit, Qt::PreciseTimer);
 }
 
-void DatagramSocket::ReadableAwaiter::finish(bool readable)
+void DatagramSocket::timerEvent(QTimerEvent* event)
 {
-    QObject::disconnect(m_readConnection);
-    QObject::disconnect(m_timerConnection);
-    m_timer.stop();
-    m_readable = readable;
-    // Resuming may end the coroutine and destroy this awaiter: nothing may follow.
+    if (event->timerId() == m_waitTimer && m_waiting)
+        finishWait(false);
+    else
+        QObject::timerEvent(event);
+}
+
+void DatagramSocket::finishWait(bool readable)
+{
+    if (m_waitTimer)
+        killTimer(m_waitTimer);
+    m_waitTimer = 0;
+    m_waitReadable = readable;
+    // Resuming may end the coroutine and destroy this socket: nothing may follow.
     std::exchange(m_waiting, nullptr).resume();
 }
 

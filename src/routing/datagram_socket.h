@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <chrono>
 #include <coroutine>
 #include <memory>
@@ -37,11 +36,15 @@ public:
 
     // Binds on the IPv4 address text and port; port 0 takes an ephemeral one.
     static std::variant<std::unique_ptr<DatagramSocket>, BindFailure> bind(const QString& address, quint16 port);
+    // The same for an address in host byte order (0: any), without reading text.
+    static std::variant<std::unique_ptr<DatagramSocket>, BindFailure> bind(quint32 address, quint16 port);
     ~DatagramSocket() override;
 
-    QString localAddress() const { return m_localAddress; }
+    QString localAddress() const;
     // Stops reading and closes the socket now; later sends fail.
     void close();
+    // While off, waiting datagrams stay with the system and `readable` is not emitted.
+    void setReading(bool on);
     bool send(const QByteArray& datagram, const QHostAddress& to, quint16 port, QString* errorText = nullptr);
     // The next waiting datagram; none when nothing waits or the read failed (then the
     // system's description is in errorText).
@@ -50,46 +53,51 @@ public:
     class ReadableAwaiter;
 
 Q_SIGNALS:
-    // Datagrams are waiting.
+    // Datagrams are waiting (not emitted while a ReadableAwaiter waits on the socket).
     void readable();
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
-    DatagramSocket(std::intptr_t descriptor, QString localAddress);
+    DatagramSocket(std::intptr_t descriptor, quint32 localAddress);
+    void reportReadable();
+    void finishWait(bool readable);
 
     std::intptr_t m_descriptor;
-    QString m_localAddress;
+    quint32 m_localAddress;
     // Watched through the thread's readiness hub where there is one, else by a notifier.
     QPointer<ReadinessHub> m_hub;
     quint64 m_hubTag = 0;
     QSocketNotifier* m_notifier = nullptr;
+    bool m_reading = true;
+    // The coroutine waiting in a ReadableAwaiter, and its time limit.
+    std::coroutine_handle<> m_waiting;
+    int m_waitTimer = 0;
+    bool m_waitReadable = false;
 };
 
 // co_await on it gives true once datagrams wait on the socket, false when the time runs
 // out first. The coroutine resumes inside the read event itself rather than through a
-// posted event, which saves an event-loop round per relayed query.
+// posted event, and the socket keeps the wait itself (no timer object, no connections):
+// a relayed query pays for neither. The socket must outlive the wait, and one coroutine
+// at a time waits on it.
 class DatagramSocket::ReadableAwaiter
 {
 public:
-    ReadableAwaiter(DatagramSocket* socket, std::chrono::milliseconds limit);
-    // Moved only before it is awaited (the coroutine machinery takes it by value).
-    ReadableAwaiter(ReadableAwaiter&& other) noexcept;
-    ReadableAwaiter& operator=(ReadableAwaiter&&) = delete;
-    ~ReadableAwaiter();
+    ReadableAwaiter(DatagramSocket* socket, std::chrono::milliseconds limit)
+        : m_socket(socket)
+        , m_limit(limit)
+    {
+    }
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting);
-    bool await_resume() const noexcept { return m_readable; }
+    bool await_resume() const noexcept { return m_socket->m_waitReadable; }
 
 private:
-    void finish(bool readable);
-
-    QPointer<DatagramSocket> m_socket;
+    DatagramSocket* m_socket;
     std::chrono::milliseconds m_limit;
-    QTimer m_timer;
-    QMetaObject::Connection m_readConnection;
-    QMetaObject::Connection m_timerConnection;
-    std::coroutine_handle<> m_waiting;
-    bool m_readable = false;
 };
 
 }

@@ -138,6 +138,8 @@ LocalNameServer::LocalNameServer(DomainMatcher matcher, NameServerCallbacks call
     , m_allow(std::move(allow))
     , m_upstream(upstream)
     , m_options(std::move(options))
+    , m_health(new UpstreamHealth(m_upstream, m_options.upstreamPort, m_options.relayLimit,
+                                  m_options.upstreamCheckPeriod, m_options.now, this))
 {
     if (m_options.prewarmNames.isEmpty())
         m_options.prewarmNames = consolePlatformHosts();
@@ -149,9 +151,14 @@ LocalNameServer::~LocalNameServer()
         closeListener(listener);
 }
 
-std::chrono::steady_clock::time_point LocalNameServer::now() const
+bool LocalNameServer::upstreamGaveUp() const
 {
-    return m_options.now ? m_options.now() : std::chrono::steady_clock::now();
+    return m_health->gaveUp();
+}
+
+int LocalNameServer::upstreamFailures() const
+{
+    return m_health->failures();
 }
 
 void LocalNameServer::status(const QString& text) const
@@ -166,15 +173,32 @@ void LocalNameServer::adopt(std::unique_ptr<DatagramSocket> owned, const QString
     socket->setParent(this);
     m_listeners.push_back(Listener{socket, address, console, false});
     connect(socket, &DatagramSocket::readable, this, [this, socket] { readPending(socket); });
+    socket->setReading(m_reading);
+}
+
+namespace {
+// Too short for a header, or an answer rather than a question: nothing to relay.
+bool isQuery(const QByteArray& datagram)
+{
+    return datagram.size() >= dns::kHeaderSize && (quint8(datagram[2]) & 0x80) == 0;
+}
 }
 
 void LocalNameServer::readPending(DatagramSocket* socket)
 {
     QString error;
-    while (std::optional<DatagramSocket::Datagram> datagram = socket->receive(&error)) {
+    while (m_relays < m_options.maxRelays) {
+        std::optional<DatagramSocket::Datagram> datagram = socket->receive(&error);
+        if (!datagram)
+            break;
+        if (!isQuery(datagram->data))
+            continue;
         // Each query runs on its own; the task frees itself when it ends.
         handleQuery(std::move(datagram->data), datagram->sender, datagram->port, socket);
     }
+    // Every relay place is taken: further queries wait in the sockets until one is free.
+    if (m_relays >= m_options.maxRelays)
+        setReading(false);
     if (!error.isEmpty()) {
         const Listener* listener = findListener(socket);
         logLine(lcRouting(), QStringLiteral("سوکتِ ") + (listener ? listener->address : socket->localAddress())
@@ -189,6 +213,22 @@ LocalNameServer::Listener* LocalNameServer::findListener(const DatagramSocket* s
             return &listener;
     }
     return nullptr;
+}
+
+void LocalNameServer::setReading(bool on)
+{
+    m_reading = on;
+    for (Listener& listener : m_listeners) {
+        if (listener.socket)
+            listener.socket->setReading(on);
+    }
+}
+
+void LocalNameServer::releaseRelay()
+{
+    --m_relays;
+    if (!m_reading && m_relays < m_options.maxRelays)
+        setReading(true);
 }
 
 void LocalNameServer::closeListener(Listener& listener)
@@ -232,19 +272,30 @@ QCoro::Task<> LocalNameServer::handleQueryUnguarded(QByteArray query, QHostAddre
         status(QStringLiteral("کنسول (") + sender.toString() + QStringLiteral(") از نامسرورِ برنامه میپرسد"));
     }
 
-    const std::optional<QByteArray> answer =
-        co_await relayToUpstream(query, m_upstream, m_options.upstreamPort, m_options.relayLimit);
-    if (!self || m_stopped)
+    ++m_relays;
+    const RelayOutcome relayed = co_await relayQuery(query, m_upstream, m_options.upstreamPort, m_options.relayLimit);
+    if (!self)
         co_return;
+    releaseRelay();
+    if (m_stopped)
+        co_return;
+    const std::optional<QByteArray>& answer = relayed.answer;
     if (!answer) {
-        countFailure();
+        // Only a readable query that reached the upstream tells anything about it.
+        if (name && relayed.sent)
+            countFailure();
         co_return;
     }
-    m_failures = 0;
-    m_firstFailure.reset();
+    m_health->noteAnswer();
 
     if (name && (console || m_matcher.matches(*name))) {
         QStringList addresses = dns::readAnswerAddresses(*answer);
+        if (addresses.size() > m_options.maxAddressesPerAnswer) {
+            logLine(lcRouting(), *name + QStringLiteral(": ") + QString::number(addresses.size())
+                                     + QStringLiteral(" نشانی در پاسخ؛ فقط ") + QString::number(m_options.maxAddressesPerAnswer)
+                                     + QStringLiteral(" تای اول باز شد"));
+            addresses.resize(m_options.maxAddressesPerAnswer);
+        }
         if (console) {
             const QStringList labels = name->split(QLatin1Char('.'));
             if (std::any_of(labels.begin(), labels.end(), isStunLabel))
@@ -271,15 +322,43 @@ QCoro::Task<> LocalNameServer::handleQueryUnguarded(QByteArray query, QHostAddre
 
 void LocalNameServer::countFailure()
 {
-    ++m_failures;
-    const auto at = now();
-    if (!m_firstFailure)
-        m_firstFailure = at;
-    if (m_failures >= 4 && !m_upstreamGaveUp && at - *m_firstFailure >= 5s) {
-        m_upstreamGaveUp = true;
-        if (m_callbacks.onGiveUp)
-            m_callbacks.onGiveUp();
+    if (m_health->noteFailure() && m_callbacks.onGiveUp)
+        m_callbacks.onGiveUp();
+}
+
+QCoro::Task<> LocalNameServer::watchUpstream()
+{
+    QPointer<LocalNameServer> self(this);
+    try {
+        while (co_await m_health->waitUntilAnswering()) {
+            if (!self || m_stopped || !m_givenUp)
+                co_return;
+            if (resume()) {
+                if (m_callbacks.onResume)
+                    m_callbacks.onResume();
+                co_return;
+            }
+            // 127.0.0.1 could not be had again: the next answer gets another try.
+        }
+    } catch (...) {
+        logLine(lcRouting(), QStringLiteral("پاییدنِ نامسرور بالادست رها شد: ") + currentExceptionText());
     }
+}
+
+bool LocalNameServer::resume()
+{
+    const QString loopback = QStringLiteral("127.0.0.1");
+    auto bound = DatagramSocket::bind(loopback, m_options.listenPort);
+    if (auto* failure = std::get_if<DatagramSocket::BindFailure>(&bound)) {
+        logLine(lcRouting(), QStringLiteral("نامسرور محلی روی ") + loopback + QStringLiteral(" بالا نیامد: ")
+                                 + failure->text);
+        return false;
+    }
+    m_givenUp = false;
+    m_health->reset();
+    adopt(std::move(std::get<std::unique_ptr<DatagramSocket>>(bound)), loopback, false);
+    logLine(lcRouting(), QStringLiteral("نامسرور بالادست دوباره جواب داد؛ نامسرور محلی برگشت."));
+    return true;
 }
 
 QCoro::Task<bool> LocalNameServer::addListener(QString address, std::chrono::milliseconds retryWindow, bool console)
@@ -364,6 +443,8 @@ void LocalNameServer::giveUp()
     }
     std::erase_if(m_listeners, [](const Listener& listener) { return !listener.socket; });
     m_givenUp = true;
+    // Live routing comes back as soon as the upstream answers again.
+    watchUpstream();
 }
 
 void LocalNameServer::stop()
@@ -371,6 +452,7 @@ void LocalNameServer::stop()
     if (m_stopped)
         return;
     m_stopped = true;
+    m_health->stop();
     for (Listener& listener : m_listeners)
         closeListener(listener);
     m_listeners.clear();

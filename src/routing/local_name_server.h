@@ -1,5 +1,6 @@
 #pragma once
 #include "routing/domain_matcher.h"
+#include "routing/upstream_health.h"
 
 #include <QCoroTask>
 #include <QHostAddress>
@@ -27,6 +28,9 @@ struct NameServerCallbacks
     std::function<void(const QStringList&)> onConsoleAddresses;
     std::function<void(const QString&)> onStatus;
     std::function<void()> onGiveUp;
+    // After a give-up the upstream answered again and the server serves this computer on
+    // 127.0.0.1 again.
+    std::function<void()> onResume;
 };
 
 struct NameServerOptions
@@ -34,6 +38,12 @@ struct NameServerOptions
     quint16 listenPort = 53;
     quint16 upstreamPort = 53;
     std::chrono::milliseconds relayLimit{4000};
+    // After a give-up, how often the upstream is asked whether it answers again.
+    std::chrono::milliseconds upstreamCheckPeriod{30000};
+    // Relays waiting for the upstream at once; further queries wait with the system.
+    int maxRelays = 256;
+    // Addresses of one answer opened in the tunnel; the rest of a longer answer is not.
+    int maxAddressesPerAnswer = 32;
     std::function<std::chrono::steady_clock::time_point()> now; // steady clock when empty
     QStringList prewarmNames; // the console platform's hosts when empty
 };
@@ -79,8 +89,9 @@ public:
 
     bool isStopped() const { return m_stopped; }
     bool hasGivenUp() const { return m_givenUp; }
-    bool upstreamGaveUp() const { return m_upstreamGaveUp; }
-    int upstreamFailures() const { return m_failures; }
+    bool upstreamGaveUp() const;
+    int upstreamFailures() const;
+    int relaysInFlight() const { return m_relays; }
 
 private:
     struct Listener
@@ -101,9 +112,12 @@ private:
     QCoro::Task<> handleQueryUnguarded(QByteArray query, QHostAddress sender, quint16 senderPort,
                                        QPointer<DatagramSocket> listener);
     void countFailure();
+    QCoro::Task<> watchUpstream();
+    bool resume();
+    void releaseRelay();
+    void setReading(bool on);
     Listener* findListener(const DatagramSocket* socket);
     void closeListener(Listener& listener);
-    std::chrono::steady_clock::time_point now() const;
     void status(const QString& text) const;
 
     DomainMatcher m_matcher;
@@ -112,9 +126,9 @@ private:
     QHostAddress m_upstream;
     NameServerOptions m_options;
     std::vector<Listener> m_listeners;
-    int m_failures = 0;
-    std::optional<std::chrono::steady_clock::time_point> m_firstFailure;
-    bool m_upstreamGaveUp = false;
+    UpstreamHealth* m_health;
+    int m_relays = 0;
+    bool m_reading = true;
     bool m_givenUp = false;
     bool m_stopped = false;
 };

@@ -54,4 +54,22 @@ QCoro::Task<> abandonLocalNameServer(QPointer<LocalNameServer> server, QString l
     co_await dns.flushDnsCache();
 }
 
+QCoro::Task<> resumeLocalNameServer(QPointer<LocalNameServer> server, std::optional<QString> tunnelAddress,
+                                    TunnelDns dns, ConnectionLogSink connectionLog)
+{
+    if (!server || server->isStopped() || server->hasGivenUp())
+        co_return;
+    QString line = QStringLiteral("نامسرور بالادست دوباره جواب داد — مسیر زنده برگشت");
+    if (tunnelAddress) {
+        const bool listening = co_await server->addListener(*tunnelAddress, std::chrono::milliseconds(0));
+        const QString target = listening ? *tunnelAddress : kLoopback;
+        if (co_await dns.setTunnelDns(target))
+            line += QStringLiteral("، DNS روی ") + target;
+        else
+            line += QStringLiteral("، ولی DNS تونل به ") + target + QStringLiteral(" نرفت");
+    }
+    write(connectionLog, line);
+    co_await dns.flushDnsCache();
+}
+
 }

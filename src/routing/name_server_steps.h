@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 namespace velmora {
 
@@ -21,5 +22,11 @@ QCoro::Task<> attachTunnelAddress(QPointer<LocalNameServer> server, QString tunn
 // and give the tunnel the lease's DNS server back.
 QCoro::Task<> abandonLocalNameServer(QPointer<LocalNameServer> server, QString leaseDns, TunnelDns dns,
                                      ConnectionLogSink connectionLog);
+
+// The upstream answers again and the server listens on 127.0.0.1 again: with a tunnel
+// address (the lease does not route everything) it listens there too and the tunnel's DNS
+// comes back to it.
+QCoro::Task<> resumeLocalNameServer(QPointer<LocalNameServer> server, std::optional<QString> tunnelAddress,
+                                    TunnelDns dns, ConnectionLogSink connectionLog);
 
 }

@@ -53,25 +53,40 @@ std::optional<quint64> ReadinessHub::watch(std::intptr_t socket, std::function<v
     return tag;
 }
 
-void ReadinessHub::unwatch(quint64 tag, std::intptr_t socket)
+void ReadinessHub::forget(quint64 tag)
 {
-    platform::removeFromReadinessSet(m_set, socket);
     m_watchers.remove(tag);
+}
+
+void ReadinessHub::setWatching(quint64 tag, std::intptr_t socket, bool on)
+{
+    if (!m_watchers.contains(tag))
+        return;
+    if (on)
+        platform::addToReadinessSet(m_set, socket, tag);
+    else
+        platform::removeFromReadinessSet(m_set, socket);
 }
 
 void ReadinessHub::dispatch()
 {
-    // One batch per activation: a socket left with data is reported again next time, so a
-    // busy socket cannot keep the loop here.
-    std::uint64_t tags[64];
-    const int count = platform::takeReadySockets(m_set, tags, 64);
-    for (int i = 0; i < count; ++i) {
-        // A callback may close other sockets of the batch; look each one up afresh.
-        const auto found = m_watchers.constFind(tags[i]);
-        if (found == m_watchers.constEnd())
-            continue;
-        const std::function<void()> onReadable = found.value();
-        onReadable();
+    // A few batches per activation: under load that spares event-loop rounds, and a busy
+    // socket still cannot keep the loop here for long (it is reported again next time).
+    constexpr int kBatch = 64;
+    constexpr int kBatches = 4;
+    std::uint64_t tags[kBatch];
+    for (int batch = 0; batch < kBatches; ++batch) {
+        const int count = platform::takeReadySockets(m_set, tags, kBatch);
+        for (int i = 0; i < count; ++i) {
+            // A callback may close other sockets of the batch; look each one up afresh.
+            const auto found = m_watchers.constFind(tags[i]);
+            if (found == m_watchers.constEnd())
+                continue;
+            const std::function<void()> onReadable = found.value();
+            onReadable();
+        }
+        if (count < kBatch)
+            break;
     }
 }
 

@@ -25,8 +25,12 @@ public:
     // Calls onReadable (on the event loop) while the socket has data waiting; none when the
     // socket cannot be watched here.
     std::optional<quint64> watch(std::intptr_t socket, std::function<void()> onReadable);
-    // Must come before the socket is closed.
-    void unwatch(quint64 tag, std::intptr_t socket);
+    // Before the socket is closed: no more calls for it. Closing the socket takes it out of
+    // the kernel set, which spares a system call for every relayed query; a report still
+    // queued for it finds no watcher and is skipped.
+    void forget(quint64 tag);
+    // Off: the socket is not reported, whatever waits on it, until it is turned on again.
+    void setWatching(quint64 tag, std::intptr_t socket, bool on);
 
 private:
     explicit ReadinessHub(std::intptr_t set);

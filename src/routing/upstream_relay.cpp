@@ -31,14 +31,14 @@ QCoro::Task<std::optional<QByteArray>> awaitDatagramWithId(DatagramSocket* socke
     }
 }
 
-QCoro::Task<std::optional<QByteArray>> relayToUpstream(QByteArray query, QHostAddress upstream, quint16 port,
-                                                       std::chrono::milliseconds limit)
+QCoro::Task<RelayOutcome> relayQuery(QByteArray query, QHostAddress upstream, quint16 port,
+                                     std::chrono::milliseconds limit)
 {
     const QDeadlineTimer deadline(limit);
-    auto bound = DatagramSocket::bind(QStringLiteral("0.0.0.0"), 0);
+    auto bound = DatagramSocket::bind(quint32(0), 0);
     if (auto* failure = std::get_if<DatagramSocket::BindFailure>(&bound)) {
         logLine(lcRouting(), QStringLiteral("سوکت پرسوجو باز نشد: ") + failure->text);
-        co_return std::nullopt;
+        co_return RelayOutcome{};
     }
     const auto socket = std::move(std::get<std::unique_ptr<DatagramSocket>>(bound));
     QString error;
@@ -46,8 +46,17 @@ QCoro::Task<std::optional<QByteArray>> relayToUpstream(QByteArray query, QHostAd
     const bool sent = socket->send(query, upstream, port, &error);
     // A message too short to carry an ID cannot be matched by any answer.
     if (!sent || !id)
-        co_return std::nullopt;
-    co_return co_await awaitDatagramWithId(socket.get(), *id, deadline);
+        co_return RelayOutcome{std::nullopt, sent};
+    // Awaited apart: GCC mishandles a co_await inside the braces of the returned value.
+    std::optional<QByteArray> answer = co_await awaitDatagramWithId(socket.get(), *id, deadline);
+    co_return RelayOutcome{std::move(answer), true};
+}
+
+QCoro::Task<std::optional<QByteArray>> relayToUpstream(QByteArray query, QHostAddress upstream, quint16 port,
+                                                       std::chrono::milliseconds limit)
+{
+    RelayOutcome outcome = co_await relayQuery(std::move(query), std::move(upstream), port, limit);
+    co_return std::move(outcome.answer);
 }
 
 }

@@ -10,9 +10,19 @@ namespace velmora {
 
 class DatagramSocket;
 
+struct RelayOutcome
+{
+    std::optional<QByteArray> answer;
+    // The query left for the upstream; without it, no answer says nothing about the upstream.
+    bool sent = false;
+};
+
 // Sends one query to the upstream resolver from a fresh socket and waits for the datagram
 // that carries the query's transaction ID, whoever sent it. Time-out, a send error or a
 // socket that cannot be opened give no answer; the socket is closed in every case.
+QCoro::Task<RelayOutcome> relayQuery(QByteArray query, QHostAddress upstream, quint16 port,
+                                     std::chrono::milliseconds limit);
+// The same, answer only.
 QCoro::Task<std::optional<QByteArray>> relayToUpstream(QByteArray query, QHostAddress upstream, quint16 port,
                                                        std::chrono::milliseconds limit);
 

@@ -3,6 +3,7 @@
 #include "support/dns_test_messages.h"
 
 #include <QTest>
+#include <QSet>
 #include <QUdpSocket>
 #include <cerrno>
 
@@ -282,6 +283,154 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return server->upstreamFailures() == 4; }));
         QVERIFY(!server->upstreamGaveUp());
         QCOMPARE(h.giveUps, 0);
+    }
+
+    void junkIsDroppedUnrelayed_data()
+    {
+        QTest::addColumn<QByteArray>("junk");
+        QTest::addColumn<bool>("asksAgain");
+
+        QTest::newRow("shorter than a header") << QByteArray::fromHex("1234010000") << false;
+        QTest::newRow("an answer, not a question")
+            << dnsAnswer(dns::buildQuery(0x2222, "a.game.test"), {aRecord("203.0.113.8")}) << false;
+        // A header that reads but a question that does not: relayed, yet not held against
+        // the upstream when it stays unanswered.
+        QTest::newRow("unreadable question") << QByteArray::fromHex("77771000000100000000000" "0c00c0001") << true;
+    }
+
+    void junkIsDroppedUnrelayed()
+    {
+        QFETCH(QByteArray, junk);
+        QFETCH(bool, asksAgain);
+        NameServerHarness h;
+        h.options.relayLimit = 30ms;
+        h.useFakeClock();
+        auto server = h.start({"*.game.test"});
+        QVERIFY(server);
+        QUdpSocket client;
+        QVERIFY(client.bind(QHostAddress::LocalHost, 0));
+        for (int second = 0; second < 7; ++second) {
+            h.setClockSeconds(second);
+            client.writeDatagram(junk, QHostAddress::LocalHost, h.port);
+            QTest::qWait(60);
+        }
+        QCOMPARE(h.upstream.queries().size(), asksAgain ? 7 : 0);
+        QCOMPARE(server->upstreamFailures(), 0);
+        QCOMPARE(h.giveUps, 0);
+        // The server still serves.
+        h.upstream.setAnswer(answering({aRecord("203.0.113.8")}));
+        QVERIFY(h.ask(dns::buildQuery(0x3333, "a.game.test")));
+    }
+
+    void relaysInFlightAreCapped()
+    {
+        NameServerHarness h;
+        h.options.maxRelays = 2;
+        h.upstream.setAnswer(answering({aRecord("192.0.2.1")}));
+        h.upstream.setDelay(300ms);
+        auto server = h.start({"*.game.test"});
+        QVERIFY(server);
+        QUdpSocket client;
+        QVERIFY(client.bind(QHostAddress::LocalHost, 0));
+        for (quint16 id = 1; id <= 5; ++id)
+            client.writeDatagram(dns::buildQuery(id, "www.other.test"), QHostAddress::LocalHost, h.port);
+        QVERIFY(waitUntil([&] { return h.upstream.queries().size() == 2; }));
+        QTest::qWait(150);
+        QCOMPARE(h.upstream.queries().size(), 2);
+        QCOMPARE(server->relaysInFlight(), 2);
+        // The others waited their turn and every one is answered.
+        QSet<quint16> answered;
+        QVERIFY(waitUntil([&] {
+            while (client.hasPendingDatagrams()) {
+                QByteArray answer(int(client.pendingDatagramSize()), Qt::Uninitialized);
+                client.readDatagram(answer.data(), answer.size());
+                answered.insert(dns::transactionId(answer).value_or(0));
+            }
+            return answered.size() == 5;
+        }, 3s));
+        QCOMPARE(h.upstream.queries().size(), 5);
+        QCOMPARE(server->relaysInFlight(), 0);
+    }
+
+    void oneAnswerOpensAtMostTheCap()
+    {
+        NameServerHarness h;
+        QList<DnsRecord> records;
+        QStringList first;
+        for (int i = 0; i < 400; ++i) {
+            const QString address = QStringLiteral("198.18.%1.%2").arg(i / 200).arg(i % 200 + 1);
+            records.append(aRecord(address));
+            if (first.size() < 32)
+                first.append(address);
+        }
+        h.upstream.setAnswer(answering(records));
+        auto server = h.start({"*.game.test"});
+        QVERIFY(server);
+        const QByteArray query = dns::buildQuery(0x4444, "big.game.test");
+        const auto answer = h.ask(query);
+        QVERIFY(answer);
+        QCOMPARE(*answer, dnsAnswer(query, records));
+        QCOMPARE(h.allowCalls.size(), 1);
+        QCOMPARE(h.allowCalls[0].addresses, first);
+    }
+
+    void givenUpServerComesBackWhenTheUpstreamAnswers()
+    {
+        NameServerHarness h;
+        h.options.relayLimit = 50ms;
+        h.options.upstreamCheckPeriod = 150ms;
+        auto server = h.start({"*.game.test"});
+        QVERIFY(server);
+        server->giveUp();
+        QVERIFY(server->listenerAddresses().isEmpty());
+
+        // Silent: asked again every period, and the server stays given up.
+        QVERIFY(waitUntil([&] { return h.upstream.queries().size() >= 3; }, 2s));
+        QVERIFY(server->hasGivenUp());
+        QCOMPARE(h.resumes, 0);
+        QCOMPARE(dns::readQuestionName(h.upstream.queries().constLast()), std::optional<QString>(QString()));
+
+        h.upstream.setAnswer(answering({aRecord("203.0.113.12")}));
+        QVERIFY(waitUntil([&] { return h.resumes == 1; }, 2s));
+        QVERIFY(!server->hasGivenUp());
+        QVERIFY(!server->upstreamGaveUp());
+        QCOMPARE(server->listenerAddresses(), QStringList{"127.0.0.1"});
+        QVERIFY(h.ask(dns::buildQuery(0x5555, "a.game.test")));
+        QCOMPARE(h.allowCalls.size(), 1);
+
+        // Once back, no more checking; a later give-up starts it again, a stop ends it.
+        const auto asked = h.upstream.queries().size();
+        QTest::qWait(400);
+        QCOMPARE(h.upstream.queries().size(), asked);
+        server->giveUp();
+        server->stop();
+        QTest::qWait(400);
+        QCOMPARE(h.upstream.queries().size(), asked);
+        QCOMPARE(h.resumes, 1);
+    }
+
+    void giveUpIsRaisedAgainAfterAResume()
+    {
+        NameServerHarness h;
+        h.options.relayLimit = 30ms;
+        h.options.upstreamCheckPeriod = 100ms;
+        h.useFakeClock();
+        auto server = h.start({"*.game.test"});
+        QVERIFY(server);
+        const auto failRun = [&](int from) {
+            for (int second = from; second <= from + 5; ++second) {
+                h.setClockSeconds(second);
+                h.ask(dns::buildQuery(quint16(second + 1), "a.game.test"), "127.0.0.1", 100ms);
+            }
+        };
+        failRun(0);
+        QCOMPARE(h.giveUps, 1);
+        server->giveUp();
+        h.upstream.setAnswer(answering({aRecord("203.0.113.13")}));
+        QVERIFY(waitUntil([&] { return h.resumes == 1; }, 2s));
+        h.upstream.setAnswer({});
+        failRun(10);
+        QCOMPARE(h.giveUps, 2);
     }
 
     void stoppingWhileAQueryWaitsSendsNothing()

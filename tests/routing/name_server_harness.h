@@ -27,6 +27,7 @@ public:
     QStringList statuses;
     QList<QStringList> consoleAddressCalls;
     int giveUps = 0;
+    int resumes = 0;
     std::chrono::milliseconds allowDelay{0};
     bool allowThrows = false;
     bool allowAddsNothing = false;
@@ -56,6 +57,7 @@ public:
         NameServerCallbacks callbacks;
         callbacks.onStatus = [this](const QString& text) { statuses.append(text); };
         callbacks.onGiveUp = [this] { ++giveUps; };
+        callbacks.onResume = [this] { ++resumes; };
         callbacks.onConsoleAddresses = [this](const QStringList& list) { consoleAddressCalls.append(list); };
         return LocalNameServer::start(alwaysStart, domains, callbacks,
                                       [this](const QStringList& addresses, bool wide) { return allow(addresses, wide); },

@@ -1,5 +1,6 @@
 #include "name_server_harness.h"
 #include "routing/name_server_steps.h"
+#include "support/dns_test_messages.h"
 #include "support/fake_runner.h"
 
 #include <QTest>
@@ -119,6 +120,73 @@ private Q_SLOTS:
         QCOMPARE(programs(fake), QStringList({"netsh interface ipv4 set dnsservers name=velmora source=static "
                                               "address=9.9.9.9 register=none validate=no",
                                               "ipconfig /flushdns"}));
+    }
+
+    void resumeBringsTheTunnelDnsBack_data()
+    {
+        QTest::addColumn<QString>("tunnelAddress"); // empty: the lease routes everything
+        QTest::addColumn<int>("netshExit");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("dnsAt");
+        QTest::addColumn<QStringList>("listeners");
+
+        QTest::newRow("tunnel address") << "127.0.0.2" << 0
+                                        << "نامسرور بالادست دوباره جواب داد — مسیر زنده برگشت، DNS روی 127.0.0.2"
+                                        << "127.0.0.2" << QStringList{"127.0.0.1", "127.0.0.2"};
+        QTest::newRow("tunnel address not on this machine")
+            << "192.0.2.77" << 0 << "نامسرور بالادست دوباره جواب داد — مسیر زنده برگشت، DNS روی 127.0.0.1" << "127.0.0.1"
+            << QStringList{"127.0.0.1"};
+        QTest::newRow("netsh failed") << "127.0.0.2" << 1
+                                      << "نامسرور بالادست دوباره جواب داد — مسیر زنده برگشت، ولی DNS تونل به 127.0.0.2 نرفت"
+                                      << "127.0.0.2" << QStringList{"127.0.0.1", "127.0.0.2"};
+        QTest::newRow("lease routes everything") << "" << 0 << "نامسرور بالادست دوباره جواب داد — مسیر زنده برگشت" << ""
+                                                 << QStringList{"127.0.0.1"};
+    }
+
+    void resumeBringsTheTunnelDnsBack()
+    {
+        QFETCH(QString, tunnelAddress);
+        QFETCH(int, netshExit);
+        QFETCH(QString, line);
+        QFETCH(QString, dnsAt);
+        QFETCH(QStringList, listeners);
+        NameServerHarness h;
+        h.options.upstreamCheckPeriod = 100ms;
+        h.upstream.setAnswer([](const QByteArray& query) -> std::optional<QByteArray> { return dnsAnswer(query, {}); });
+        auto server = h.start({"*.game.test"});
+        QVERIFY(server);
+        server->giveUp();
+        QVERIFY(waitUntil([&] { return h.resumes == 1; }, 2s));
+
+        FakeRunner fake;
+        fake.on("netsh", "dnsservers", CommandResult{netshExit, ""});
+        fake.on("ipconfig", "flushdns", CommandResult{0, ""});
+        QStringList written;
+        const std::optional<QString> address = tunnelAddress.isEmpty() ? std::nullopt : std::optional(tunnelAddress);
+        QVERIFY(runVoidTask(resumeLocalNameServer(server.get(), address, TunnelDns(fake.runner()),
+                                                  [&](const QString& text) { written.append(text); })));
+        QCOMPARE(written, QStringList{line});
+        QCOMPARE(server->listenerAddresses(), listeners);
+        QCOMPARE(fake.callsTo("netsh").size(), dnsAt.isEmpty() ? 0 : 1);
+        if (!dnsAt.isEmpty())
+            QVERIFY(fake.callsTo("netsh")[0].arguments.contains("address=" + dnsAt));
+        QCOMPARE(fake.callsTo("ipconfig").size(), 1);
+    }
+
+    void resumeDoesNothingForAServerStillGivenUp()
+    {
+        NameServerHarness h;
+        auto server = h.start({"*.game.test"});
+        QVERIFY(server);
+        server->giveUp();
+        FakeRunner fake;
+        QStringList written;
+        QVERIFY(runVoidTask(resumeLocalNameServer(server.get(), QStringLiteral("127.0.0.2"), TunnelDns(fake.runner()),
+                                                  [&](const QString& text) { written.append(text); })));
+        QVERIFY(fake.calls().isEmpty());
+        QVERIFY(written.isEmpty());
+        QVERIFY(server->listenerAddresses().isEmpty());
+        server->stop();
     }
 };
 

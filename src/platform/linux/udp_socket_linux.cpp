@@ -31,6 +31,13 @@ UdpBindOutcome bindUdpIPv4(std::uint32_t address, std::uint16_t port)
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return failure(errno);
+    if (address == 0 && port == 0) {
+        // Any address, an ephemeral port: the kernel binds the socket so on its first send,
+        // with the same random choice of port, one system call sooner.
+        UdpBindOutcome outcome;
+        outcome.descriptor = fd;
+        return outcome;
+    }
     const int on = 1;
     if (port != 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
         const int code = errno;
