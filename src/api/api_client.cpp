@@ -69,6 +69,8 @@ void capAnswer(QNetworkReply* reply, qint64 limit, const std::shared_ptr<bool>& 
             stop(length);
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stop](qint64 received, qint64) { stop(received); });
+    // A chunked answer has no length and its progress is not always reported: count what waits.
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, stop] { stop(reply->bytesAvailable()); });
 }
 }
 

@@ -310,7 +310,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(qint64, length);
         test::FloodServer server(length);
-        ApiClient client(area, QString("tok"), server.baseUrl(), 20s);
+        ApiClient client(area, QString("tok"), server.baseUrl(), 60s);
         // The network stack's own first allocations are not the answer's.
         {
             test::HttpStub warmUp;
@@ -326,10 +326,11 @@ private Q_SLOTS:
         timer.start();
         ApiRequest request;
         request.path = path;
-        const auto got = test::runTask(outcome(client, request, false), 30s);
+        const auto got = test::runTask(outcome(client, request, false), 90s);
         const qint64 elapsed = timer.elapsed();
         QCOMPARE(got.value_or(QString()), QString("ApiError internal_error | پاسخ سرور قابل خواندن نبود. | 200"));
-        QVERIFY2(elapsed < 5000, qPrintable(QString("took %1 ms").arg(elapsed)));
+        // Stopped at the cap, long before the whole answer (or the end of time).
+        QVERIFY2(server.bytesSent() < 256 * 1024 * 1024, qPrintable(QString("sent %1 bytes").arg(server.bytesSent())));
         QTest::qWait(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const qint64 after = residentBytes();

@@ -197,8 +197,8 @@ private Q_SLOTS:
         const QString path = dir.file("settings.json");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"velmora.session.phone": "9121111111", "velmora.games.cache": ")"
-                   + QByteArray(SettingsStore::kMaxValueBytes + 1, 'x') + "\"}");
+        const QByteArray head = "{\"velmora.session.phone\": \"9121111111\", \"velmora.games.cache\": \"";
+        file.write(head + QByteArray(SettingsStore::kMaxValueBytes + 1, 'x') + "\"}");
         file.close();
         SettingsStore store(path);
         QCOMPARE(store.readText(SettingsStore::kPhone).value_or(QString()), QString("9121111111"));

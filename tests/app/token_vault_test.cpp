@@ -171,6 +171,7 @@ private Q_SLOTS:
         QVERIFY(!store.readText(SettingsStore::kTokenPlain));
         QCOMPARE(store.readText(SettingsStore::kTokenSealed).has_value(), withPhone);
         // The next start finds the sealed token only when a phone was stored.
+        store.flush();
         SettingsStore again(dir.file("settings.json"));
         TokenVault next(again, protection(dir));
         QCOMPARE(next.readToken().has_value(), withPhone);

@@ -76,7 +76,7 @@ private Q_SLOTS:
 
     void aPidFileThatCannotBeWrittenFailsTheStart()
     {
-        test::FullDisk disk;
+        velmora::test::FullDisk disk;
         if (!disk.mounted())
             QSKIP("needs root to mount a small tmpfs");
         LinuxServiceControl control(disk.path());

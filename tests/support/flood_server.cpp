@@ -6,8 +6,8 @@
 namespace velmora::test {
 
 namespace {
-constexpr qint64 kBlock = 64 * 1024;
-constexpr qint64 kHighWater = 256 * 1024;
+constexpr qint64 kBlock = 256 * 1024;
+constexpr qint64 kHighWater = 1024 * 1024;
 }
 
 FloodServer::FloodServer(qint64 length, QObject* parent) : QObject(parent), m_length(length)
@@ -27,6 +27,7 @@ void FloodServer::onConnection()
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         auto started = std::make_shared<bool>(false);
         auto left = std::make_shared<qint64>(m_length);
+        auto request = std::make_shared<QByteArray>();
         const bool chunked = m_length == 0;
         // `{"items":[` and then the same game object without end.
         static const QByteArray element =
@@ -52,8 +53,10 @@ void FloodServer::onConnection()
             }
         };
         connect(socket, &QTcpSocket::bytesWritten, socket, pump);
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, started, pump, chunked, this] {
-            if (*started || !socket->readAll().contains("\r\n\r\n"))
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, started, request, pump, chunked, this] {
+            // The request may come in pieces; the answer starts once its head is complete.
+            request->append(socket->readAll());
+            if (*started || !request->contains("\r\n\r\n"))
                 return;
             *started = true;
             QByteArray head = "HTTP/1.1 200 OK\r\ncontent-type: application/json; charset=utf-8\r\n";
