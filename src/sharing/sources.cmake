@@ -5,6 +5,7 @@ target_sources(velmora_core PRIVATE
   sharing/console_route_journal.h sharing/console_route_journal.cpp
   sharing/console_settings.h sharing/console_settings.cpp
   sharing/console_sharing.h sharing/console_sharing.cpp sharing/console_sharing_methods.cpp
+  sharing/console_sharing_view.cpp sharing/console_sharing_dns.cpp
   sharing/direct_session.h
   sharing/direct_sharing.h
   sharing/hotspot_sharing.h

@@ -44,7 +44,9 @@ constexpr int kNodeJitterMs = 4;
 const QString kGameServer = QStringLiteral("34.1.2.3");
 // A name only the console asks for, with an address nothing else opens.
 const QString kConsoleName = QStringLiteral("auth.np.console-check.example");
-const QString kConsoleAddress = QStringLiteral("34.1.2.77");
+const QString kConsoleAddress = QStringLiteral("34.7.7.77");
+// A console's answers open their whole /24 in the tunnel.
+const QString kConsoleRoute = QStringLiteral("34.7.7.0/24");
 const QString kAdapter = QStringLiteral("console0");
 const QString kPlayStationMac = QStringLiteral("a8:e3:ee:12:34:56");
 
@@ -59,12 +61,14 @@ struct Run
     QString output;
 };
 
+// The event loop keeps running meanwhile: the backend's echo endpoints and the name server
+// live in this process.
 Run run(const QString& program, const QStringList& arguments, int limitMs = 15000)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(limitMs)) {
+    if (!test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::milliseconds(limitMs))) {
         process.kill();
         process.waitForFinished();
         return {};
@@ -102,6 +106,11 @@ bool shareTableExists()
 QString adapterText()
 {
     return run(QStringLiteral("ip"), {"-4", "addr", "show", "dev", kAdapter}).output;
+}
+
+QString linkText()
+{
+    return run(QStringLiteral("ip"), {"link", "show", "dev", kAdapter}).output;
 }
 
 // The helper modes run in their own processes.
@@ -189,6 +198,13 @@ private Q_SLOTS:
         // It pings the tunnel's gateway through the sharing, with the node's delay.
         const Run ping = inConsole({"ping", "-n", "-c", "3", "-W", "3", config->lease.gateway}, 20000);
         qInfo("%s", qPrintable(ping.output));
+        if (ping.exitCode != 0) {
+            for (const QStringList& command : {QStringList{"nft", "list", "ruleset"}, QStringList{"sysctl", "net.ipv4.ip_forward", "net.ipv4.conf.all.rp_filter", "net.ipv4.conf.velmora.rp_filter"},
+                                               QStringList{"ip", "route"}, QStringList{"ip", "-s", "link"}, QStringList{"ip", "addr"}})
+                qInfo("%s", qPrintable(run(command.first(), command.mid(1)).output));
+            qInfo("%s", qPrintable(inConsole({"ip", "route"}).output + inConsole({"ip", "-s", "link"}).output));
+            qInfo("%s", qPrintable(run("ping", {"-n", "-c", "1", "-W", "2", config->lease.gateway}).output));
+        }
         QCOMPARE(ping.exitCode, 0);
         const QRegularExpression time(QStringLiteral("time=([0-9.]+) ms"));
         auto times = time.globalMatch(ping.output);
@@ -202,7 +218,7 @@ private Q_SLOTS:
 
         // It resolves a name through the shown DNS address; the answer's address is in the
         // tunnel by the time the answer arrives, and not before the question.
-        QVERIFY(!allowedAddresses(*config).contains("allowed_ip=" + kConsoleAddress + "/32\n"));
+        QVERIFY(!allowedAddresses(*config).contains("allowed_ip=" + kConsoleRoute + '\n'));
         const Run query = inConsole({QCoreApplication::applicationFilePath(), "--console-query", dns, kConsoleName,
                                      config->lease.serverPublicKey, config->lease.endpoint}, 15000);
         qInfo("%s", qPrintable(query.output));
@@ -224,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(!shareTableExists());
         QCOMPARE(forwarding(), m_forwardingBefore);
         QVERIFY2(!adapterText().contains("192.168.137."), qPrintable(adapterText()));
-        QVERIFY(adapterText().contains("mtu 1500"));
+        QVERIFY(linkText().contains("mtu 1500"));
         QVERIFY(!values.currentSharing());
         QVERIFY(test::waitUntil([&] { return !detector.value(); }));
         sharing.close();
@@ -239,7 +255,9 @@ private Q_SLOTS:
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(QCoreApplication::applicationFilePath(), {"--share-and-wait"});
         QVERIFY(client.waitForStarted());
-        QVERIFY(test::waitUntil([&] { return client.readAll().contains("shared") || shareTableExists(); }, 15s));
+        QByteArray said;
+        QVERIFY(test::waitUntil([&] { said += client.readAll(); return said.contains("shared\n"); }, 15s));
+        QVERIFY2(said.startsWith("shared\n"), said.constData());
         QVERIFY(shareTableExists());
         QVERIFY(adapterText().contains("192.168.137.1/24"));
         QCOMPARE(forwarding(), QStringLiteral("1"));
@@ -253,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(!shareTableExists());
         QCOMPARE(forwarding(), m_forwardingBefore);
         QVERIFY2(!adapterText().contains("192.168.137."), qPrintable(adapterText()));
-        QVERIFY(adapterText().contains("mtu 1500"));
+        QVERIFY(linkText().contains("mtu 1500"));
     }
 
 private:
@@ -294,8 +312,11 @@ int consoleQuery(const QStringList& arguments)
                        [](QString) -> QCoro::Task<TunnelRouteOutcome> { co_return TunnelRouteOutcome{true, {}}; });
     const auto listing = test::runTask(channel.exchange("get=1\n\n"));
     bool opened = listing && listing->reply && !addresses.isEmpty();
-    for (const QString& address : addresses)
-        opened = opened && listing->reply->contains("allowed_ip=" + address + "/32\n");
+    for (const QString& address : addresses) {
+        const QString wide = address.section('.', 0, 2) + QStringLiteral(".0/24");
+        opened = opened
+            && (listing->reply->contains("allowed_ip=" + address + "/32\n") || listing->reply->contains("allowed_ip=" + wide + '\n'));
+    }
     std::printf("opened-before-reading=%s\n", opened ? "yes" : "no");
     std::fflush(stdout);
     return 0;
@@ -314,7 +335,7 @@ int shareAndWait()
     test::waitUntil([&] { return !sharing.refreshing(); });
     sharing.selectAdapterByName(kAdapter);
     test::runVoidTask(sharing.toggle(), 20s);
-    std::puts(sharing.running() ? "shared" : "not shared");
+    std::puts(sharing.running() ? "shared" : "failed");
     std::fflush(stdout);
     QEventLoop().exec();
     return 0;
