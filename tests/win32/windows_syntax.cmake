@@ -28,11 +28,19 @@ endforeach()
 
 file(GLOB subsystem_dirs LIST_DIRECTORIES true ${src_dir}/*)
 list(FILTER subsystem_dirs EXCLUDE REGEX "\\.[a-z]+$")
-set(system_includes "")
-foreach(library Qt6::Core Qt6::Network Qt6::Concurrent Qt6::Gui Qt6::Qml Qt6::Quick Qt6::QuickControls2
-                QCoro6::Core QCoro6::Network QCoro6::Qml)
-  list(APPEND system_includes "-isystem$<JOIN:$<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>,$<SEMICOLON>-isystem>")
+# The headers of Qt and QCoro as system headers (their own warnings are not ours), without
+# the Linux mkspec and /usr/include that some of them carry.
+set(header_dirs "")
+foreach(library Qt6::Core Qt6::Network Qt6::Concurrent Qt6::Gui Qt6::Qml Qt6::QmlIntegration Qt6::QmlModels
+                Qt6::Quick Qt6::QuickControls2 QCoro6::Core QCoro6::Network QCoro6::Qml)
+  get_target_property(dirs ${library} INTERFACE_INCLUDE_DIRECTORIES)
+  if(dirs)
+    list(APPEND header_dirs ${dirs})
+  endif()
 endforeach()
+list(REMOVE_DUPLICATES header_dirs)
+list(FILTER header_dirs EXCLUDE REGEX "^/usr/include/?$|/mkspecs/")
+list(TRANSFORM header_dirs PREPEND -isystem OUTPUT_VARIABLE system_includes)
 list(TRANSFORM subsystem_dirs PREPEND -I OUTPUT_VARIABLE own_includes)
 # What Qt's own CMake files give a Windows consumer, and this build's definitions.
 set(syntax_flags -std=c++20 -fsyntax-only -Wall -Werror
