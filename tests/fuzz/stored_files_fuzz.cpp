@@ -64,7 +64,8 @@ void readStore(const QByteArray& bytes)
 void openSealed(const QByteArray& bytes)
 {
     const QString keyPath = folder().filePath(QStringLiteral("user.key"));
-    const qsizetype keySize = qMin<qsizetype>(bytes.size(), uchar(bytes.value(0)) % 2 ? 32 : uchar(bytes.value(0)) % 40);
+    const uchar first = bytes.isEmpty() ? 0 : uchar(bytes.at(0));
+    const qsizetype keySize = qMin<qsizetype>(bytes.size(), first % 2 ? 32 : first % 40);
     put(keyPath, bytes.left(keySize));
     SettingsStore store(folder().filePath(QStringLiteral("unused.json")));
     TokenVault vault(store, std::make_unique<platform::SodiumDataProtection>(keyPath));
