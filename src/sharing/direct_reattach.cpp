@@ -76,9 +76,12 @@ QCoro::Task<> reattachDirect(std::shared_ptr<DirectSharing> direct, DirectServic
         // 3.
         if (values.currentDirect() != session)
             co_return;
-        if (co_await direct->checkHealth(session.adapter) == RoutedHealth::needsEnable)
+        const RoutedHealth health = co_await direct->checkHealth(session.adapter);
+        if (health == RoutedHealth::needsEnable)
             co_await direct->setUp(session.adapter, *next);
-        const bool listening = server ? co_await direct->ensureDirectListener(server) : false;
+        bool listening = false;
+        if (server)
+            listening = co_await direct->ensureDirectListener(server);
         if (values.currentDirect() != session)
             co_return;
         const bool changed = next->address != session.allocation.address;

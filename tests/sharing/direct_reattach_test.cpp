@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+Q_DECLARE_METATYPE(std::optional<velmora::RoutedProblem>)
+
 using namespace velmora;
 using namespace std::chrono_literals;
 

@@ -19,6 +19,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+Q_DECLARE_METATYPE(velmora::ConsoleAllocation)
+Q_DECLARE_METATYPE(velmora::RoutedHealth)
+Q_DECLARE_METATYPE(std::optional<velmora::InterfaceSnapshot>)
+
 using namespace velmora;
 using namespace std::chrono_literals;
 
@@ -235,7 +239,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("another device holds the gateway")
+        QTest::newRow("a warning line comes first")
             << "WARNING: x\r\nدستگاهِ دیگری همین نشانی را دارد (gateway-duplicate)\r\n"
             << "WARNING: x";
         QTest::newRow("gateway duplicate") << "دستگاهِ دیگری همین نشانی را دارد (gateway-duplicate)"

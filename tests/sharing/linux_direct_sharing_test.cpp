@@ -10,6 +10,9 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(velmora::RoutedHealth)
+Q_DECLARE_METATYPE(std::optional<velmora::InterfaceSnapshot>)
+
 using namespace velmora;
 
 namespace {
