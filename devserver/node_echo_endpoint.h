@@ -1,6 +1,7 @@
 #pragma once
 #include <QHostAddress>
 #include <QObject>
+#include <QStringList>
 #include <QUdpSocket>
 #include <functional>
 
@@ -31,6 +32,9 @@ public:
 
     qint64 received() const { return m_received; }
     qint64 answered() const { return m_answered; }
+    // The IPv4 sources of the echo requests the engine relayed here (the tunnel's own
+    // address, or a console routed through it), first seen first; at most 64.
+    const QStringList& sources() const { return m_sources; }
 
 private:
     void readPending();
@@ -39,6 +43,7 @@ private:
     QUdpSocket m_socket;
     qint64 m_received = 0;
     qint64 m_answered = 0;
+    QStringList m_sources;
 };
 
 }

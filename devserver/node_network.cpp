@@ -122,6 +122,7 @@ QJsonObject NodeNetwork::stateJson() const
         item.insert(QStringLiteral("endpoint"), m_advertisedHost + QLatin1Char(':') + QString::number(endpoint->port()));
         item.insert(QStringLiteral("received"), endpoint->received());
         item.insert(QStringLiteral("answered"), endpoint->answered());
+        item.insert(QStringLiteral("sources"), QJsonArray::fromStringList(endpoint->sources()));
         items.append(item);
     }
     return QJsonObject{{QStringLiteral("items"), items}};

@@ -5,7 +5,11 @@
 #include "latency/live_target_probe.h"
 #include "latency/ping_probe.h"
 #include "routing/route_manager.h"
+#include "sharing/console_name_server.h"
 #include "sharing/console_route_journal.h"
+#include "sharing/direct_reattach.h"
+#include "sharing/routed_direct_sharing.h"
+#include "sharing/sharing_components.h"
 #include "sharing/sharing_values.h"
 #include "tunnel/connection_log.h"
 #include "tunnel/engine_probe.h"
@@ -18,6 +22,15 @@ QCoro::Task<> describeOn(std::shared_ptr<RouteManager> routes, ConnectionLog* lo
 {
     if (log)
         co_await routes->describeEndpointRoute(*log, host);
+}
+
+// Direct console sharing onto the new connection, with the connection log as the
+// component's sink; runs by itself.
+void reattachOn(const CommandRunner& runner, ConnectionParts::ConsoleAllocator allocate, QPointer<LocalNameServer> server)
+{
+    const DirectServices services = DirectServices::process();
+    std::shared_ptr<DirectSharing> direct = SharingComponents::forSystem(runner).direct(services.connectionLog);
+    reattachDirect(std::move(direct), services, std::move(allocate), ConsoleNameServer::of(server.data())); // never raises
 }
 }
 
@@ -61,6 +74,9 @@ ConnectionParts makeConnectionParts(std::shared_ptr<TunnelBackend> backend, Conn
     parts.programs = runner;
     parts.onConsoleAddresses = [](const QStringList& addresses) { ConsoleRouteJournal::instance().record(addresses); };
     parts.consoleShared = [] { return SharingValues::instance().currentDirect().has_value(); };
+    parts.reattachDirect = [runner](ConnectionParts::ConsoleAllocator allocate, QPointer<LocalNameServer> server) {
+        reattachOn(runner, std::move(allocate), std::move(server));
+    };
 
     parts.pingGateway = [runner](QString host, QString source) {
         return pingHost(runner, std::move(host), std::move(source), 1);

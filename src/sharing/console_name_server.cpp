@@ -11,6 +11,7 @@ public:
     explicit LocalConsoleNameServer(LocalNameServer* server) : m_server(server), m_identity(server) {}
 
     const void* identity() const override { return m_identity; }
+    QObject* lifetime() const override { return m_server.data(); }
 
     QCoro::Task<bool> addConsoleListener(QString address) override
     {

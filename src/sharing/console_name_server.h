@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoroTask>
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
@@ -18,6 +19,8 @@ public:
 
     // The server behind it; two handles of one server are the same server.
     virtual const void* identity() const = 0;
+    // The object whose life is the server's, when there is one (none for stand-ins).
+    virtual QObject* lifetime() const { return nullptr; }
     // A console listener with the server's default retry window.
     virtual QCoro::Task<bool> addConsoleListener(QString address) = 0;
     virtual QStringList consoleAddresses() const = 0;

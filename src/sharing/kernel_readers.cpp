@@ -43,10 +43,22 @@ QList<LinkAddress> addresses(const QString& json)
         for (const QJsonValue& info : object.value(QStringLiteral("addr_info")).toArray()) {
             const QJsonObject address = info.toObject();
             if (address.value(QStringLiteral("family")).toString(QStringLiteral("inet")) == QLatin1String("inet"))
-                list.append({name, address.value(QStringLiteral("local")).toString()});
+                list.append({name, address.value(QStringLiteral("local")).toString(),
+                             address.value(QStringLiteral("dynamic")).toBool(false)});
         }
     }
     return list;
+}
+
+QStringList routeDevices(const QString& json)
+{
+    QStringList devices;
+    for (const QJsonValue& item : arrayOf(json)) {
+        const QString device = item.toObject().value(QStringLiteral("dev")).toString();
+        if (!device.isEmpty())
+            devices << device;
+    }
+    return devices;
 }
 
 std::optional<ShareRecord> shareRecord(const QString& listing)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <optional>
 
@@ -19,6 +20,7 @@ struct LinkAddress
 {
     QString link;
     QString address;
+    bool dynamic = false; // configured by DHCP (it has a lease that runs out)
 
     bool operator==(const LinkAddress&) const = default;
 };
@@ -37,6 +39,8 @@ struct ShareRecord
 QList<Link> links(const QString& json);
 // `ip -j -4 addr show`.
 QList<LinkAddress> addresses(const QString& json);
+// The "dev" of every route in `ip -j route …` (a listing or `route get`).
+QStringList routeDevices(const QString& json);
 // The table comment in `nft list table ip <table>`; none when there is none.
 std::optional<ShareRecord> shareRecord(const QString& listing);
 // The comment text a record is kept in.

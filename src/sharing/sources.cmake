@@ -1,4 +1,5 @@
 target_sources(velmora_core PRIVATE
+  sharing/allocation_check.h sharing/allocation_check.cpp
   sharing/console_detector.h sharing/console_detector.cpp
   sharing/console_kind.h sharing/console_kind.cpp
   sharing/console_name_server.h sharing/console_name_server.cpp
@@ -6,15 +7,21 @@ target_sources(velmora_core PRIVATE
   sharing/console_settings.h sharing/console_settings.cpp
   sharing/console_sharing.h sharing/console_sharing.cpp sharing/console_sharing_methods.cpp
   sharing/console_sharing_view.cpp sharing/console_sharing_dns.cpp
+  sharing/direct_reattach.h sharing/direct_reattach.cpp
   sharing/direct_session.h
   sharing/direct_sharing.h
+  sharing/direct_watch.h sharing/direct_watch.cpp
   sharing/hotspot_sharing.h
   sharing/ics_sharing.h
   sharing/interface_snapshot.h sharing/interface_snapshot.cpp
   sharing/kernel_readers.h sharing/kernel_readers.cpp
   sharing/local_addresses.h sharing/local_addresses.cpp
   sharing/neighbour_list.h sharing/neighbour_list.cpp
+  sharing/powershell_direct_sharing.h sharing/powershell_direct_sharing.cpp
   sharing/powershell_ics_sharing.h sharing/powershell_ics_sharing.cpp
+  sharing/routed_direct_sharing.h sharing/routed_direct_sharing.cpp
+  sharing/scripts/direct_readers.h sharing/scripts/direct_readers.cpp
+  sharing/scripts/direct_scripts.h sharing/scripts/direct_scripts.cpp
   sharing/scripts/ics_readers.h sharing/scripts/ics_readers.cpp
   sharing/scripts/ics_scripts.h sharing/scripts/ics_scripts.cpp
   sharing/sharing_cleanup.h sharing/sharing_cleanup.cpp
@@ -35,6 +42,7 @@ if(WIN32)
   target_sources(velmora_core PRIVATE sharing/windows/sharing_components_windows.cpp)
 else()
   target_sources(velmora_core PRIVATE
+    sharing/linux/linux_direct_sharing.h sharing/linux/linux_direct_sharing.cpp
     sharing/linux/linux_ics_sharing.h sharing/linux/linux_ics_sharing.cpp
     sharing/linux/sharing_components_linux.cpp)
 endif()

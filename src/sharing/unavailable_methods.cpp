@@ -4,22 +4,6 @@
 
 namespace velmora {
 
-QCoro::Task<InterfaceSnapshot> UnavailableDirectSharing::setUp(QString, ConsoleAllocation)
-{
-    throw SharingError(QStringLiteral("اشتراکِ مستقیم در این نسخه نیست"));
-    co_return InterfaceSnapshot{};
-}
-
-QCoro::Task<bool> UnavailableDirectSharing::tearDown(std::optional<QString>, std::optional<InterfaceSnapshot>)
-{
-    co_return true;
-}
-
-QCoro::Task<bool> UnavailableDirectSharing::ensureDirectListener(std::shared_ptr<ConsoleNameServer>)
-{
-    co_return false;
-}
-
 QCoro::Task<InterfaceSnapshot> UnavailableWinNatSharing::setUp(QString)
 {
     throw SharingError(QStringLiteral("WinNAT در این نسخه نیست"));

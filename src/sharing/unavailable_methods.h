@@ -1,5 +1,4 @@
 #pragma once
-#include "sharing/direct_sharing.h"
 #include "sharing/hotspot_sharing.h"
 #include "sharing/winnat_sharing.h"
 
@@ -8,16 +7,6 @@ namespace velmora {
 // Methods this build does not carry yet. Their set-ups fail with a SharingError, so the
 // controller falls back to the plain method and says so; their teardowns have nothing to
 // undo; the hotspot reports itself unavailable, which keeps the screen on the cable.
-class UnavailableDirectSharing : public DirectSharing
-{
-public:
-    QCoro::Task<InterfaceSnapshot> setUp(QString adapter, ConsoleAllocation allocation) override;
-    QCoro::Task<bool> tearDown(std::optional<QString> adapter, std::optional<InterfaceSnapshot> snapshot) override;
-    QCoro::Task<bool> ensureDirectListener(std::shared_ptr<ConsoleNameServer> server) override;
-    void startDirectWatch() override {}
-    void stopDirectWatch() override {}
-};
-
 class UnavailableWinNatSharing : public WinNatSharing
 {
 public:

@@ -1,6 +1,7 @@
 // The connection controller against stand-ins for the backend, the engine, the routes and the
 // probes: what it leaves behind when an attempt fails, what the configuration and the system
 // DNS get, how the gateway wait and the route trials behave, and the lease renewal.
+#include "api/api_error.h"
 #include "connection/cancel_token.h"
 #include "connection/connection_controller.h"
 #include "connection/tunnel_error.h"
@@ -266,6 +267,40 @@ private Q_SLOTS:
         QVERIFY(controller.isConnected());
         QVERIFY(rig.backend->released.isEmpty());
         runVoidTask(controller.disconnect());
+    }
+
+    void directSharingFollowsEveryConnectButNoTrial()
+    {
+        ConnectionRig rig;
+        bool shared = false;
+        QList<ConnectionParts::ConsoleAllocator> reattached;
+        ConnectionParts parts = rig.parts();
+        parts.consoleShared = [&] { return shared; };
+        parts.reattachDirect = [&](ConnectionParts::ConsoleAllocator allocate, QPointer<LocalNameServer>) {
+            reattached << allocate;
+        };
+        ConnectionController controller(std::move(parts), ConnectionRig::quickTiming());
+
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        QVERIFY(reattached.isEmpty()); // nothing shared
+        shared = true;
+        QVERIFY(runTask(controller.tryRouteWithTunnel(CancelToken::make(), kGame, "tr-ist", std::nullopt)));
+        QVERIFY(runVoidTask(controller.disconnect()));
+        QVERIFY(runTask(controller.tryRouteWithTunnel(CancelToken::make(), kGame, "tr-ist", std::nullopt)));
+        QVERIFY(reattached.isEmpty()); // route tests never reattach
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        QVERIFY(waitUntil([&] { return reattached.size() == 1; }));
+
+        // The allocator asks on the new lease; without a lease it is refused.
+        const auto allocation = runTask(reattached.first()(QStringLiteral("10.66.4.20")));
+        QVERIFY(allocation);
+        QCOMPARE(rig.backend->consoleRequests.last(), rig.backend->granted.last() + QStringLiteral(" 10.66.4.20"));
+        QVERIFY(runVoidTask(controller.disconnect()));
+        const auto refused = runTaskExpectingThrow<ApiError>(reattached.first()(std::nullopt));
+        QVERIFY(refused);
+        QCOMPARE(refused->code, QStringLiteral("validation_failed"));
+        QCOMPARE(refused->message, QStringLiteral("اتصالی برقرار نیست."));
+        QCOMPARE(refused->status, std::optional<int>());
     }
 
     void tenRoutesSixAtATimeWithOneNodesLeasesInTurn()

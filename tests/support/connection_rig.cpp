@@ -93,10 +93,14 @@ QCoro::Task<QList<PingTarget>> FakeTunnelBackend::fetchPingTargets(QString)
     co_return list;
 }
 
-QCoro::Task<ConsoleAllocation> FakeTunnelBackend::requestConsoleAllocation(std::optional<QString>, std::optional<QString>)
+QCoro::Task<ConsoleAllocation> FakeTunnelBackend::requestConsoleAllocation(std::optional<QString> leaseId,
+                                                                           std::optional<QString> preferred)
 {
-    throw ApiError(QStringLiteral("validation_failed"), QStringLiteral("اتصالی برقرار نیست."));
-    co_return ConsoleAllocation{};
+    consoleRequests << leaseId.value_or(QStringLiteral("-")) + QLatin1Char(' ') + preferred.value_or(QStringLiteral("-"));
+    if (!leaseId)
+        throw ApiError(QStringLiteral("validation_failed"), QStringLiteral("اتصالی برقرار نیست."));
+    co_return ConsoleAllocation{preferred.value_or(QStringLiteral("10.66.4.20")), 16, QStringLiteral("10.66.0.1"),
+                                QStringLiteral("10.66.0.1")};
 }
 
 QCoro::Task<> FakeTunnelBackend::releaseConsoleAllocation(std::optional<QString>)

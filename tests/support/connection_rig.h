@@ -53,6 +53,7 @@ public:
     QStringList granted;
     QStringList renewed;
     QStringList released;
+    QStringList consoleRequests; // "<lease id or -> <preferred or ->" of every console address request
     int targetFetches = 0;
     bool closed = false;
     // Lease requests in flight per exit node, and the most there ever were for one node.

@@ -116,6 +116,11 @@ public:
                               .arg(adapter.value_or(QStringLiteral("-")), snapshot ? QStringLiteral(" snapshot") : QString());
         co_return true;
     }
+    QCoro::Task<RoutedHealth> checkHealth(QString adapter) override
+    {
+        m_script.calls << QStringLiteral("direct.checkHealth %1").arg(adapter);
+        co_return m_script.directHealth;
+    }
     QCoro::Task<bool> ensureDirectListener(std::shared_ptr<ConsoleNameServer>) override
     {
         m_script.calls << QStringLiteral("direct.ensureListener");

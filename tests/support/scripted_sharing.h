@@ -38,6 +38,7 @@ struct SharingScript
     // Direct sharing.
     std::optional<QString> directError;
     bool directListens = true;
+    RoutedHealth directHealth = RoutedHealth::ok;
     InterfaceSnapshot directSnapshot{QStringLiteral("Disabled"), 1500, QStringLiteral("Enabled")};
 
     // WinNAT.

@@ -1,5 +1,6 @@
 // The console sharing components on Linux: the plain method with iproute2, nftables and
-// sysctl, and the kernel's neighbour table.
+// sysctl, direct routed sharing with iproute2 and sysctl, and the kernel's neighbour table.
+#include "sharing/linux/linux_direct_sharing.h"
 #include "sharing/linux/linux_ics_sharing.h"
 #include "sharing/local_addresses.h"
 #include "sharing/neighbour_list.h"
@@ -35,7 +36,9 @@ SharingComponents SharingComponents::forSystem(CommandRunner runner)
     components.ics = [runner](SharingLogSink log) -> std::unique_ptr<IcsSharing> {
         return std::make_unique<LinuxIcsSharing>(runner, std::move(log), SharingValues::instance());
     };
-    components.direct = [](SharingLogSink) -> std::unique_ptr<DirectSharing> { return std::make_unique<UnavailableDirectSharing>(); };
+    components.direct = [runner](SharingLogSink log) -> std::unique_ptr<DirectSharing> {
+        return std::make_unique<LinuxDirectSharing>(runner, std::move(log), DirectServices::process());
+    };
     components.winNat = [](SharingLogSink) -> std::unique_ptr<WinNatSharing> { return std::make_unique<UnavailableWinNatSharing>(); };
     components.hotspot = [](SharingLogSink) -> std::unique_ptr<HotspotSharing> { return std::make_unique<UnavailableHotspotSharing>(); };
     components.neighbours = [runner](QString gateway) { return readNeighbours(runner, std::move(gateway)); };

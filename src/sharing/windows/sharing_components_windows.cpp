@@ -1,7 +1,8 @@
-// The console sharing components on Windows: the plain method through PowerShell and the
-// ARP table through `arp`.
+// The console sharing components on Windows: the plain and the direct method through
+// PowerShell and the ARP table through `arp`.
 #include "sharing/local_addresses.h"
 #include "sharing/neighbour_list.h"
+#include "sharing/powershell_direct_sharing.h"
 #include "sharing/powershell_ics_sharing.h"
 #include "sharing/sharing_components.h"
 #include "sharing/sharing_values.h"
@@ -27,7 +28,10 @@ SharingComponents SharingComponents::forSystem(CommandRunner runner)
         return std::make_unique<PowerShellIcsSharing>(runner, std::move(log), SharingValues::instance(),
                                                       QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
     };
-    components.direct = [](SharingLogSink) -> std::unique_ptr<DirectSharing> { return std::make_unique<UnavailableDirectSharing>(); };
+    components.direct = [runner](SharingLogSink log) -> std::unique_ptr<DirectSharing> {
+        return std::make_unique<PowerShellDirectSharing>(runner, std::move(log), DirectServices::process(),
+                                                         QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    };
     components.winNat = [](SharingLogSink) -> std::unique_ptr<WinNatSharing> { return std::make_unique<UnavailableWinNatSharing>(); };
     components.hotspot = [](SharingLogSink) -> std::unique_ptr<HotspotSharing> { return std::make_unique<UnavailableHotspotSharing>(); };
     components.neighbours = [runner](QString gateway) { return readArp(runner, std::move(gateway)); };
