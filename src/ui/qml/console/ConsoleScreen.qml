@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Window
 import Velmora
 
 // The console tab: one scrolling column, at most 1040 wide, drawn from the sharing
@@ -16,6 +17,23 @@ Item {
         shown: screen.shown
     }
     property alias model: page
+
+    // Keeps the control that Tab reached in view.
+    readonly property Item focusedItem: Window.activeFocusItem
+    onFocusedItemChanged: {
+        let item = focusedItem
+        while (item && item !== column)
+            item = item.parent
+        if (!item)
+            return
+        const top = focusedItem.mapToItem(flick.contentItem, 0, 0).y - 16
+        const bottom = top + focusedItem.height + 32
+        const maxY = Math.max(0, flick.contentHeight - flick.height)
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(maxY, bottom - flick.height)
+    }
 
     Flickable {
         id: flick
