@@ -44,7 +44,8 @@ Card {
         spacing: 2
         Text {
             width: parent.width
-            text: chip.sharing.title || ""
+            // A leading mark keeps the line right to left when it starts with a console's name.
+            text: chip.sharing.title ? "\u200F" + chip.sharing.title : ""
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
