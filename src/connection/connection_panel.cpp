@@ -138,6 +138,9 @@ void ConnectionPanel::wireController()
     if (!controller || controller == m_wiredController)
         return;
     m_wiredController = controller;
+    // The console sharing learns of the connection object (sign-in) before its first change.
+    if (m_sources.connectionChanged)
+        m_sources.connectionChanged(controller);
     QPointer<ConnectionPanel> self(this);
     controller->setOnGatewayReading([self](const PingReading& reading) {
         if (self)

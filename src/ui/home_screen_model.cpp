@@ -69,6 +69,30 @@ void HomeScreenModel::setNow(qint64 ms)
     Q_EMIT inputsChanged();
 }
 
+void HomeScreenModel::setSharingValues(SharingValues* values)
+{
+    if (values == m_sharingValues)
+        return;
+    if (m_sharingValues)
+        disconnect(m_sharingValues, nullptr, this, nullptr);
+    m_sharingValues = values;
+    if (m_sharingValues)
+        connect(m_sharingValues, &SharingValues::currentSharingChanged, this, &HomeScreenModel::inputsChanged);
+    Q_EMIT inputsChanged();
+}
+
+void HomeScreenModel::setConsoleDetector(ConsoleDetector* detector)
+{
+    if (detector == m_consoleDetector)
+        return;
+    if (m_consoleDetector)
+        disconnect(m_consoleDetector, nullptr, this, nullptr);
+    m_consoleDetector = detector;
+    if (m_consoleDetector)
+        connect(m_consoleDetector, &ConsoleDetector::valueChanged, this, &HomeScreenModel::inputsChanged);
+    Q_EMIT inputsChanged();
+}
+
 bool HomeScreenModel::exitChosen() const
 {
     return !m_exitId.isEmpty();
@@ -165,10 +189,10 @@ QString HomeScreenModel::placeholderHint() const
     return m_compact ? QStringLiteral("از «بازیها» پایین صفحه") : QStringLiteral("از «بازیها» در نوار کنار صفحه");
 }
 
-QVariantMap HomeScreenModel::sharingRow(bool active, bool hotspot, const QString& consoleAddress)
+QVariantMap HomeScreenModel::sharingRow(bool active, bool hotspot, const std::optional<QString>& consoleLabel)
 {
-    const QString title = active && !consoleAddress.isEmpty()
-        ? consoleAddress + QStringLiteral(" از ") + (hotspot ? QStringLiteral("هاتاسپات") : QStringLiteral("کابل"))
+    const QString title = active && consoleLabel
+        ? *consoleLabel + QStringLiteral(" از ") + (hotspot ? QStringLiteral("هاتاسپات") : QStringLiteral("کابل"))
               + QStringLiteral(" وصل است")
         : QStringLiteral("اشتراک با کنسول");
     const QString subtitle = active ? QStringLiteral("همان مسیر و همان پینگ") : QStringLiteral("خاموش");
@@ -181,8 +205,12 @@ QVariantMap HomeScreenModel::sharingRow(bool active, bool hotspot, const QString
 
 QVariantMap HomeScreenModel::sharing() const
 {
-    // Console sharing is not running in this build of the shell.
-    return sharingRow(false, false, QString());
+    const std::optional<SharingState> current =
+        m_sharingValues ? m_sharingValues->currentSharing() : std::optional<SharingState>();
+    const std::optional<DetectedConsole> console =
+        m_consoleDetector ? m_consoleDetector->value() : std::optional<DetectedConsole>();
+    return sharingRow(current.has_value(), current && current->hotspot,
+                      console ? std::optional<QString>(console->label()) : std::nullopt);
 }
 
 qreal HomeScreenModel::compactOrbSize(qreal windowWidth) const

@@ -1,10 +1,13 @@
 #pragma once
 #include "app/shell_catalogue.h"
+#include "sharing/console_detector.h"
+#include "sharing/sharing_values.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmora {
@@ -23,6 +26,9 @@ class HomeScreenModel : public QObject
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY inputsChanged)
     Q_PROPERTY(qint64 connectedSince READ connectedSince WRITE setConnectedSince NOTIFY inputsChanged)
     Q_PROPERTY(qint64 now READ now WRITE setNow NOTIFY inputsChanged)
+    // The process-wide sharing and the console detector, for the console-sharing card.
+    Q_PROPERTY(velmora::SharingValues* sharingValues READ sharingValues WRITE setSharingValues NOTIFY inputsChanged)
+    Q_PROPERTY(velmora::ConsoleDetector* consoleDetector READ consoleDetector WRITE setConsoleDetector NOTIFY inputsChanged)
     Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY inputsChanged)
     Q_PROPERTY(QString statusHint READ statusHint NOTIFY inputsChanged)
     // "accent", "muted" or "normal".
@@ -57,6 +63,10 @@ public:
     void setConnectedSince(qint64 ms);
     qint64 now() const { return m_now; }
     void setNow(qint64 ms);
+    SharingValues* sharingValues() const { return m_sharingValues; }
+    void setSharingValues(SharingValues* values);
+    ConsoleDetector* consoleDetector() const { return m_consoleDetector; }
+    void setConsoleDetector(ConsoleDetector* detector);
 
     QString statusTitle() const;
     QString statusHint() const;
@@ -80,8 +90,9 @@ public:
     // Whole minutes in Persian digits + " دقیقه", "همین الان" below a minute; " · " after it
     // when a server name follows.
     static QString minutesText(qint64 minutes, bool serverFollows);
-    // The console-sharing row: title, subtitle, active, label.
-    static QVariantMap sharingRow(bool active, bool hotspot, const QString& consoleAddress);
+    // The console-sharing card: title, subtitle, active, pill, label. The title names the
+    // detected console (its label) and how it is shared while sharing runs.
+    static QVariantMap sharingRow(bool active, bool hotspot, const std::optional<QString>& consoleLabel);
 
 Q_SIGNALS:
     void inputsChanged();
@@ -98,6 +109,8 @@ private:
     bool m_compact = false;
     qint64 m_connectedSince = 0;
     qint64 m_now = 0;
+    QPointer<SharingValues> m_sharingValues;
+    QPointer<ConsoleDetector> m_consoleDetector;
 };
 
 }

@@ -28,6 +28,11 @@ target_sources(velmora_core PRIVATE
   ui/server_card_model.h ui/server_card_model.cpp
   ui/server_look.h ui/server_look.cpp
   ui/version_text.h ui/version_text.cpp
+  ui/console/console_screen_model.h ui/console/console_screen_model.cpp
+  ui/console/console_screen_rules.h ui/console/console_screen_rules.cpp
+  ui/console/console_screen_source.h
+  ui/console/console_screen_state.h
+  ui/console/console_sharing_source.h ui/console/console_sharing_source.cpp
   ui/support/faq_list_model.h ui/support/faq_list_model.cpp
   ui/support/help_page_model.h ui/support/help_page_model.cpp
   ui/support/new_ticket_form.h ui/support/new_ticket_form.cpp
@@ -39,7 +44,7 @@ target_sources(velmora_core PRIVATE
   ui/support/support_views.h ui/support/support_views.cpp
   ui/support/thread_composer.h ui/support/thread_composer.cpp
 )
-# The support screens' classes sit in a folder of their own; the QML type registration
-# includes headers by their bare names.
-target_include_directories(velmora_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+# The console and support screens' classes sit in folders of their own; the QML type
+# registration includes headers by their bare names.
+target_include_directories(velmora_core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/console ${CMAKE_CURRENT_LIST_DIR}/support)
 include(ui/qml/sources.cmake)

@@ -10,6 +10,8 @@
 #include "connection/connection_controller.h"
 #include "connection/connection_panel.h"
 #include "platform/data_protection.h"
+#include "sharing/console_detector.h"
+#include "sharing/sharing_values.h"
 #include "support/connection_rig.h"
 #include "support/coro_test.h"
 #include "support/qml_render.h"
@@ -17,6 +19,7 @@
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -31,6 +34,8 @@ Item {
     property ConnectionPanel panel
     property ShellCatalogue catalogue
     property MainShellState shellState
+    property var sharingValues: null
+    property var consoleDetector: null
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
     PageBackdrop { anchors.fill: parent }
@@ -40,6 +45,8 @@ Item {
         catalogue: root.catalogue
         shellState: root.shellState
         compact: root.width < 700
+        sharingValues: root.sharingValues
+        consoleDetector: root.consoleDetector
     }
 })";
 
@@ -141,6 +148,44 @@ private Q_SLOTS:
     {
         QVERIFY(!test::renderQml(kHome, QSize(1180, 740), "home-off-wide", properties()).isNull());
         QVERIFY(!test::renderQml(kHome, QSize(460, 900), "home-off-compact", properties()).isNull());
+    }
+
+    // The console-sharing card while an Xbox is shared by cable; tapping it opens the console tab.
+    void sharingCardOn()
+    {
+        SharingValues values;
+        WindowActivity activity(nullptr);
+        const auto xbox = [](QString) -> QCoro::Task<QList<DetectedConsole>> {
+            co_return QList<DetectedConsole>{{QStringLiteral("192.168.137.10"), QStringLiteral("7c-1e-52-aa-bb-cc")}};
+        };
+        ConsoleDetector detector(xbox, values, activity);
+        detector.start();
+        SharingState cable;
+        cable.settings = ConsoleSettings::icsValues(QStringLiteral("1.1.1.1"));
+        cable.adapter = QStringLiteral("Ethernet");
+        values.setCurrentSharing(cable);
+        QVERIFY(test::waitUntil([&] { return detector.detected(); }));
+
+        QVariantMap props = properties();
+        props.insert("sharingValues", QVariant::fromValue<QObject*>(&values));
+        props.insert("consoleDetector", QVariant::fromValue<QObject*>(&detector));
+        QVERIFY(!test::renderQml(kHome, QSize(1180, 740), "home-sharing-on-wide", props).isNull());
+        QVERIFY(!test::renderQml(kHome, QSize(460, 1000), "home-sharing-on-compact", props).isNull());
+    }
+
+    void tappingTheSharingCardOpensTheConsoleTab()
+    {
+        m_shell->setCurrentTab(MainShellState::Home);
+        QVERIFY(!test::renderQml(kHome, QSize(1180, 740), "home-sharing-tap", properties(), 300, [](QQuickItem* item) {
+            QQuickItem* card = nullptr;
+            for (QQuickItem* child : item->findChildren<QQuickItem*>())
+                if (QByteArray(child->metaObject()->className()).startsWith("SharingChip") && child->isVisible())
+                    card = child;
+            QVERIFY(card);
+            const QPointF centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+            QTest::mouseClick(item->window(), Qt::LeftButton, {}, centre.toPoint());
+        }).isNull());
+        QCOMPARE(m_shell->currentTab(), int(MainShellState::Console));
     }
 
     void connectedWithReadings()

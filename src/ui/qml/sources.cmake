@@ -7,6 +7,7 @@ qt_target_qml_sources(velmora_core
     ui/qml/common/Card.qml
     ui/qml/common/DragArea.qml
     ui/qml/common/ErrorBox.qml
+    ui/qml/common/FocusRing.qml
     ui/qml/common/Icon.qml
     ui/qml/common/LinkButton.qml
     ui/qml/common/PageBackdrop.qml
@@ -17,7 +18,17 @@ qt_target_qml_sources(velmora_core
     ui/qml/common/SnackBar.qml
     ui/qml/common/TextButton.qml
     ui/qml/common/Theme.qml
+    ui/qml/common/ToggleSwitch.qml
     ui/qml/common/WindowButtons.qml
+    ui/qml/console/AdapterRow.qml
+    ui/qml/console/ConsoleScreen.qml
+    ui/qml/console/ModeChip.qml
+    ui/qml/console/NoticeLine.qml
+    ui/qml/console/SharingHeaderCard.qml
+    ui/qml/console/StepMark.qml
+    ui/qml/console/SwitchRow.qml
+    ui/qml/console/ValueCard.qml
+    ui/qml/console/ValueRow.qml
     ui/qml/games/GameCover.qml
     ui/qml/games/GameTile.qml
     ui/qml/games/GamesScreen.qml
@@ -60,7 +71,6 @@ qt_target_qml_sources(velmora_core
     ui/qml/shell/NavRail.qml
     ui/qml/shell/ServerUnreachableBanner.qml
     ui/qml/shell/ShellPages.qml
-    ui/qml/shell/TabPage.qml
     ui/qml/shell/TopBar.qml
     ui/qml/support/AreaInput.qml
     ui/qml/support/BackHeader.qml

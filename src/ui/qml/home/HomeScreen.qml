@@ -9,6 +9,9 @@ Item {
     property ShellCatalogue catalogue
     property MainShellState shellState
     property bool compact: false
+    // The process-wide sharing and the console detector, for the console-sharing card.
+    property var sharingValues: null
+    property var consoleDetector: null
     signal routeTestRequested()
 
     readonly property var game: catalogue ? catalogue.selectedGame : ({})
@@ -24,6 +27,8 @@ Item {
         catalogue: home.catalogue
         compact: home.compact
         connectedSince: home.panel ? home.panel.connectedSince : 0
+        sharingValues: home.sharingValues
+        consoleDetector: home.consoleDetector
     }
     property alias rules: rules
 

@@ -8,12 +8,14 @@ Card {
     signal openRequested()
 
     radius: 16
-    implicitHeight: 64
-    hovered: mouse.containsMouse
+    implicitHeight: Math.max(64, texts.implicitHeight + 22)
+    hovered: mouse.containsMouse || chip.activeFocus
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: chip.sharing.label || ""
+    Accessible.onPressAction: chip.openRequested()
     Keys.onReturnPressed: chip.openRequested()
+    Keys.onEnterPressed: chip.openRequested()
     Keys.onSpacePressed: chip.openRequested()
 
     Rectangle {
@@ -33,6 +35,7 @@ Card {
         }
     }
     Column {
+        id: texts
         anchors.left: iconBox.right
         anchors.leftMargin: 12
         anchors.right: trailing.left
@@ -41,7 +44,10 @@ Card {
         spacing: 2
         Text {
             width: parent.width
-            text: chip.sharing.title || ""
+            // A leading mark keeps the line right to left when it starts with a console's name.
+            text: chip.sharing.title ? "\u200F" + chip.sharing.title : ""
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily

@@ -28,12 +28,14 @@ Item {
             sourceComponent: pageLoader.modelData.key === "games" ? gamesPage
                            : pageLoader.modelData.key === "home" ? homePage
                            : pageLoader.modelData.key === "settings" ? settingsPage
-                           : pageLoader.modelData.key === "support" ? supportPage : placeholderPage
+                           : pageLoader.modelData.key === "support" ? supportPage : consolePage
             Component {
-                id: placeholderPage
-                TabPage {
-                    title: pageLoader.modelData.label
-                    maxWidth: 1040
+                id: consolePage
+                // Shown only while its tab is current; leaving the tab stops no sharing.
+                ConsoleScreen {
+                    source: ConsoleSharingSource
+                    shown: pageLoader.current
+                    compact: pages.shellState ? pages.shellState.compact : false
                 }
             }
             Component {
@@ -43,6 +45,8 @@ Item {
                     catalogue: pages.catalogue
                     shellState: pages.shellState
                     compact: pages.shellState ? pages.shellState.compact : false
+                    sharingValues: SharingValues
+                    consoleDetector: ConsoleDetector
                 }
             }
             Component {
