@@ -13,6 +13,7 @@ packages=(
   qt6-qpa-plugins libgl-dev libgl1-mesa-dri
   xvfb xauth iproute2 iputils-ping procps psmisc
   dnsmasq-base  # the DNS relay benchmark compares against it; program only, no service on port 53
+  xdotool imagemagick  # the idle benchmark drives the client's X window and takes screenshots
 )
 
 missing=()
