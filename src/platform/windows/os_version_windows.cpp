@@ -24,6 +24,11 @@ DWORD readNumber(HKEY key, const wchar_t* name)
 }
 }
 
+QString osLabel()
+{
+    return QStringLiteral("ویندوز");
+}
+
 QString osVersionText()
 {
     HKEY key = nullptr;
