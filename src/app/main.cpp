@@ -3,6 +3,7 @@
 #include "app/close_sequence.h"
 #include "app/engine_service_host.h"
 #include "app/exit_cleanup.h"
+#include "app/memory_relief.h"
 #include "app/settings_store.h"
 #include "app/startup_hooks.h"
 #include "app/startup_values.h"
@@ -77,6 +78,7 @@ int main(int argc, char* argv[])
     WindowOptions::apply(*window);
     new WindowEventBridge(*window, WindowActivity::instance());
     new CloseSequence(*window, cleanup);
+    new MemoryRelief(root, engine, *window);
     WindowOptions::showAndFocus(*window);
     root.start();
     // For the start-up benchmark: say when the first frame is on screen.

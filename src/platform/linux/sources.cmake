@@ -26,4 +26,5 @@ target_sources(velmora_core PRIVATE
   platform/linux/run_folder.h
   platform/linux/readiness_set_linux.cpp
   platform/linux/udp_socket_linux.cpp
+  platform/memory_release.h platform/linux/memory_release_linux.cpp
 )

@@ -20,6 +20,7 @@ target_sources(velmora_core PRIVATE
   platform/windows/windows_service_control.cpp
   platform/windows/windows_service_control.h
   platform/os_version.h platform/windows/os_version_windows.cpp
+  platform/memory_release.h platform/windows/memory_release_windows.cpp
   platform/package_info.h platform/windows/package_info_windows.cpp
   platform/reduced_motion.h platform/windows/reduced_motion_windows.cpp
   platform/windows/readiness_set_windows.cpp
