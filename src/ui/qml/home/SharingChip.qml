@@ -13,8 +13,13 @@ Card {
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: chip.sharing.label || ""
-    Keys.onReturnPressed: chip.openRequested()
-    Keys.onSpacePressed: chip.openRequested()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            chip.openRequested()
+        }
+    }
+    FocusRing { targetRadius: 16 }
 
     Rectangle {
         id: iconBox
@@ -41,7 +46,7 @@ Card {
         spacing: 2
         Text {
             width: parent.width
-            text: chip.sharing.title || ""
+            text: PersianFormat.text(chip.sharing.title || "")
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily
@@ -51,7 +56,7 @@ Card {
         }
         Text {
             width: parent.width
-            text: chip.sharing.subtitle || ""
+            text: PersianFormat.text(chip.sharing.subtitle || "")
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily
             font.pixelSize: 12
@@ -73,7 +78,7 @@ Card {
             color: Theme.withAlpha(Theme.accent, 0.16)
             Text {
                 anchors.centerIn: parent
-                text: chip.sharing.pill || ""
+                text: PersianFormat.text(chip.sharing.pill || "")
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.DemiBold

@@ -21,7 +21,7 @@ Item {
             spacing: 8
             Text {
                 width: parent.width
-                text: page.title
+                text: PersianFormat.text(page.title)
                 font.family: Theme.fontFamily
                 font.pixelSize: 23
                 font.weight: Font.DemiBold
