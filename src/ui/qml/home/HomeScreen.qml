@@ -111,6 +111,8 @@ FocusScope {
             // Only the shown layout exists: a hidden one would still follow the connection.
             Loader {
                 id: layoutLoader
+                // Inside the layouts "home" names their own property; this is the screen.
+                readonly property Item screen: home
                 width: parent.width
                 active: home.hasGame
                 sourceComponent: home.compact ? compactLayout : wideLayout
@@ -119,16 +121,16 @@ FocusScope {
                 id: compactLayout
                 HomeCompact {
                     width: body.width
-                    minimumHeight: home.height - 36
-                    home: home
+                    minimumHeight: layoutLoader.screen.height - 36
+                    home: layoutLoader.screen
                 }
             }
             Component {
                 id: wideLayout
                 HomeWide {
                     width: body.width
-                    availableHeight: home.height - 40
-                    home: home
+                    availableHeight: layoutLoader.screen.height - 40
+                    home: layoutLoader.screen
                 }
             }
         }
