@@ -170,6 +170,7 @@ private Q_SLOTS:
         activity.onWindowEvent(WindowActivity::WindowEvent::focus);
         QVERIFY(test::waitUntil([&] { return backend.pollCalls > paused; }));
         panel.back();
+        QTest::qWait(300); // the last pass ends before the panel and the activity go
     }
 
     void pollAnswerReplacesTheOpenConversation()
