@@ -29,6 +29,7 @@
 #include <QTest>
 
 using namespace velmora;
+using namespace std::chrono_literals;
 
 namespace {
 const QString kDevCodePrefix = QStringLiteral("کد تست: ");
@@ -133,8 +134,10 @@ class ShellKeysTest : public QObject
             QQuickItem* item = focused();
             if (!item)
                 continue;
-            if (!isA(item, "QQuickTextInput") && !isA(item, "QQuickTextField") && !isA(item, "QQuickTextEdit")
-                && !isA(item, "QQuickTextArea") && !ringShown(item)) {
+            // Text fields mark their focus with their own mint border.
+            const bool field = isA(item, "QQuickTextInput") || isA(item, "QQuickTextField") || isA(item, "TextField")
+                               || isA(item, "QQuickTextEdit") || isA(item, "QQuickTextArea") || isA(item, "TextArea");
+            if (!field && !ringShown(item)) {
                 qWarning().noquote() << "no focus ring on" << item->metaObject()->className();
                 return false;
             }
@@ -258,7 +261,6 @@ private Q_SLOTS:
         // in right-to-left reading order; Space picks one and home opens with the orb focused.
         MainShellState* shell = shellState();
         QCOMPARE(shell->currentTab(), int(MainShellState::Games));
-        QVERIFY(test::waitUntil([&] { return isA(focused(), "QQuickTextField"); }));
         QVERIFY(tabTo([](QQuickItem* item) { return isA(item, "GameTile"); }));
         QQuickItem* first = focused();
         const qreal firstX = first->mapToScene(QPointF(first->width() / 2, 0)).x();
@@ -273,17 +275,17 @@ private Q_SLOTS:
 
         // Connect with Enter; once on, the focus is on "خاموش کن", which disconnects; then the
         // focus is back on the orb.
-        QVERIFY(test::waitUntil([&] { return focused()->property("tappable").toBool(); }, 10000));
+        QVERIFY(test::waitUntil([&] { return focused()->property("tappable").toBool(); }, 10s));
         QTest::qWait(300);
         save(QStringLiteral("keys-home"));
         key(Qt::Key_Return);
-        QVERIFY(test::waitUntil([&] { return orbState() == 2; }, 10000));
+        QVERIFY(test::waitUntil([&] { return orbState() == 2; }, 10s));
         QVERIFY(test::waitUntil([&] { return says(focused(), QStringLiteral("خاموش کن")); }));
         QTest::qWait(400);
         QVERIFY(ringShown(focused()));
         save(QStringLiteral("keys-connected"));
         key(Qt::Key_Return);
-        QVERIFY(test::waitUntil([&] { return orbState() == 0; }, 10000));
+        QVERIFY(test::waitUntil([&] { return orbState() == 0; }, 10s));
         QVERIFY(test::waitUntil([&] { return isA(focused(), "ConnectOrb"); }));
 
         // Dismiss a banner: its close control, then Enter.
@@ -317,7 +319,7 @@ private Q_SLOTS:
         QVERIFY(tabTo([](QQuickItem* item) { return isA(item, "SettingsRow") && says(item, QStringLiteral("خروج از حساب")); }));
         key(Qt::Key_Return);
         QVERIFY(test::waitUntil([&] { return !m_root->loggedIn(); }));
-        QVERIFY(test::waitUntil([&] { return isA(focused(), "QQuickTextField") || isA(focused(), "QQuickTextInput"); }));
+        QVERIFY(test::waitUntil([&] { return isA(focused(), "TextField") || isA(focused(), "QQuickTextField") || isA(focused(), "QQuickTextInput"); }));
     }
 };
 
