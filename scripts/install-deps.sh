@@ -16,6 +16,7 @@ packages=(
   nftables  # console sharing on Linux: the masquerading table of the plain method
   dnsmasq-base  # the DNS relay benchmark compares against it; program only, no service on port 53
   dnsperf       # the DNS relay benchmark's load tool
+  xdotool imagemagick  # the idle benchmark drives the client's X window and takes screenshots
 )
 if [ "${1:-}" = "--tests" ]; then
   # The Windows code in every test run: compiled with mingw-w64, the Win32 layer run under Wine.

@@ -3,6 +3,7 @@
 #include "app/close_sequence.h"
 #include "app/engine_service_host.h"
 #include "app/exit_cleanup.h"
+#include "app/memory_relief.h"
 #include "app/settings_store.h"
 #include "app/startup_hooks.h"
 #include "app/startup_values.h"
@@ -116,6 +117,7 @@ int main(int argc, char* argv[])
         QCoreApplication::quit();
     });
     QObject::connect(endWatch.get(), &platform::EndRequestWatch::requested, close, &CloseSequence::start);
+    new MemoryRelief(root, engine, *window);
     WindowOptions::showAndFocus(*window);
     root.start();
     // For the start-up benchmark: say when the first frame is on screen.

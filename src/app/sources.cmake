@@ -7,6 +7,7 @@ target_sources(velmora_core PRIVATE
   app/log_line.h app/log_line.cpp
   app/login_services.h app/login_services.cpp
   app/main_shell_state.h app/main_shell_state.cpp
+  app/memory_relief.h app/memory_relief.cpp
   app/notices.h app/notices.cpp
   app/session_reporter.h app/session_reporter.cpp
   app/settings_store.h app/settings_store.cpp app/settings_store_caches.cpp

@@ -359,6 +359,9 @@ void ConnectionPanel::chooseGame(const QString& gameId)
         m_shellState->setCurrentTab(MainShellState::Home);
     m_connectedSince.reset();
     setState(PingOrbState::off);
+    // The home tab was selected while still connected, when nothing is measured: the new
+    // game's card before connecting starts now.
+    refresh(false);
 }
 
 bool ConnectionPanel::mayOpenRouteTest()

@@ -123,7 +123,9 @@ QVariantMap HomeMeasurements::advice() const
 
 QVariantMap HomeMeasurements::preConnect() const
 {
-    if (!m_measuredGame)
+    // Only the selected game's measurement is shown, never the previous game's.
+    const std::optional<QString> selected = m_sources.gameId ? m_sources.gameId() : std::nullopt;
+    if (!m_measuredGame || m_measuredGame != selected)
         return {};
     const QString name = m_sources.gameName ? m_sources.gameName(*m_measuredGame) : QString();
     return monitor_cards::preConnectCard(name, m_gameHasTargets, m_measuredAt.has_value(), m_measurement);

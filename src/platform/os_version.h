@@ -7,4 +7,7 @@ namespace velmora::platform {
 // Windows: "<product name>" <major.minor> (Build <n>); Linux: "<PRETTY_NAME>" <kernel major.minor>.
 QString osVersionText();
 
+// The system's name as the about page labels its version row: "ویندوز" on Windows, "لینوکس" on Linux.
+QString osLabel();
+
 }

@@ -27,6 +27,7 @@ AboutPage::Sources AboutPage::sourcesOf(AppRoot* root)
 {
     Sources sources;
     sources.osText = platform::osVersionText();
+    sources.osLabel = platform::osLabel();
     if (!root)
         return sources;
     QPointer<AppRoot> guard(root);
@@ -156,7 +157,7 @@ QCoro::Task<> AboutPage::checkNow()
         co_return;
     }
     Q_EMIT updateAvailable(QVariantMap{{QStringLiteral("version"), release->version},
-                                       {QStringLiteral("versionText"), toPersianDigits(release->version)},
+                                       {QStringLiteral("versionText"), persianVersion(release->version)},
                                        {QStringLiteral("mandatory"), release->mandatory},
                                        {QStringLiteral("notes"), release->notes},
                                        {QStringLiteral("downloadUrl"), release->downloadUrl}});

@@ -23,6 +23,7 @@ class AboutPage : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
     Q_PROPERTY(QString windowsText READ windowsText CONSTANT)
+    Q_PROPERTY(QString systemLabel READ systemLabel CONSTANT)
     Q_PROPERTY(bool checking READ checking NOTIFY changed)
     Q_PROPERTY(QString checkText READ checkText NOTIFY changed)
     Q_PROPERTY(QVariantList links READ linkViews NOTIFY changed)
@@ -32,6 +33,7 @@ public:
     {
         std::function<std::optional<platform::PackageInfo>()> packageInfo = platform::readPackageInfo;
         QString osText;
+        QString osLabel;
         // Empty when not signed in.
         std::function<QCoro::Task<std::optional<Release>>()> latestRelease;
         std::function<QCoro::Task<HelpContent>()> helpContent;
@@ -44,6 +46,7 @@ public:
 
     QString versionText() const;
     QString windowsText() const;
+    QString systemLabel() const { return m_sources.osLabel; }
     bool checking() const { return m_checking; }
     QString checkText() const;
     QVariantList linkViews() const;

@@ -42,15 +42,15 @@ qreal ringShare(int latencyMs)
 QString latencyText(int latencyMs)
 {
     if (latencyMs >= 1000)
-        return QStringLiteral("999+");
-    return QString::number(latencyMs);
+        return toPersianDigits(QStringLiteral("999+"));
+    return toPersianDigits(QString::number(latencyMs));
 }
 
 QString jitterText(std::optional<int> jitter)
 {
     if (!jitter)
         return {};
-    return QStringLiteral("جیتر ") + QString::number(*jitter);
+    return QStringLiteral("جیتر ") + toPersianDigits(QString::number(*jitter));
 }
 
 QString unitText() { return QStringLiteral("میلیثانیه"); }

@@ -17,6 +17,25 @@ QString toPersianDigits(const QString& text)
     return out;
 }
 
+bool hasPersianLetters(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.script() == QChar::Script_Arabic && c.isLetter())
+            return true;
+    }
+    return false;
+}
+
+QString persianDisplay(const QString& text)
+{
+    if (!hasPersianLetters(text))
+        return text;
+    QString shown = toPersianDigits(text);
+    if (!shown.isRightToLeft())
+        shown.prepend(QChar(0x200F)); // right-to-left mark
+    return shown;
+}
+
 SolarHijriDate toSolarHijri(int gy, int gm, int gd)
 {
     static constexpr std::array<int, 12> daysBefore{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

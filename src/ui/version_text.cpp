@@ -67,14 +67,20 @@ QString windowsVersionText(const QString& osText)
     return build.isEmpty() ? name : name + QStringLiteral(" (Build ") + build + QLatin1Char(')');
 }
 
+QString persianVersion(const QString& version)
+{
+    QString text = toPersianDigits(version);
+    text.replace(QLatin1Char('.'), QChar(0x066B));
+    return text;
+}
+
 QString versionDisplayText(const std::optional<QString>& version, const std::optional<QString>& build)
 {
     if (!version)
         return QStringLiteral("…");
     if (version->isEmpty())
         return QStringLiteral("نامشخص");
-    QString text = toPersianDigits(*version);
-    text.replace(QLatin1Char('.'), QChar(0x066B));
+    QString text = persianVersion(*version);
     if (build && !build->isEmpty())
         text += QStringLiteral(" (") + toPersianDigits(*build) + QLatin1Char(')');
     return text;

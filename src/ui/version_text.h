@@ -14,6 +14,9 @@ QString windowsVersionText(const QString& osText);
 
 // "…" before the version is read, "نامشخص" when it could not be read, otherwise the
 // version in Persian digits with "٫" between its parts and the build in parentheses.
+// A version as every screen writes it: Persian digits with "٫" between its parts.
+QString persianVersion(const QString& version);
+
 QString versionDisplayText(const std::optional<QString>& version, const std::optional<QString>& build);
 
 }

@@ -41,9 +41,9 @@ QJsonObject bodyOf(const test::StubRequest& request)
     return QJsonDocument::fromJson(request.body).object();
 }
 
-QCoro::Task<QList<PingTarget>> noTargets()
+QCoro::Task<QList<PingTarget>> targetsOf(QList<PingTarget> targets)
 {
-    co_return QList<PingTarget>();
+    co_return targets;
 }
 
 // A signed-in shell: its controller, its reporter, a clock the test moves.
@@ -67,6 +67,9 @@ struct Fixture
     int linkChecks = 0;
     int measurements = 0;
     std::optional<QString> exitNode = QStringLiteral("de-fra");
+    std::optional<QString> gameId = QStringLiteral("g1");
+    QList<PingTarget> targets;                 // none: the game has no ping targets
+    std::optional<TargetMeasurement> measured; // what measuring before connecting finds
     QSignalSpy notices{&Notices::instance(), &Notices::posted};
 
     Fixture(bool withReporter = true)
@@ -80,7 +83,7 @@ struct Fixture
         ConnectionPanel::Sources sources;
         sources.controller = [this] { return controller.get(); };
         sources.reporter = [this] { return reporter.get(); };
-        sources.gameId = [] { return std::optional<QString>(QStringLiteral("g1")); };
+        sources.gameId = [this] { return gameId; };
         sources.exitNode = [this] { return exitNode; };
         sources.viaNode = [] { return std::optional<QString>(); };
         sources.baseline = [this]() -> QCoro::Task<std::optional<int>> {
@@ -97,11 +100,12 @@ struct Fixture
             co_return LinkCheck{};
         };
         m.gameId = sources.gameId;
-        m.gameName = [](const QString&) { return QStringLiteral("Skyreach"); };
-        m.pingTargets = [](const QString&) -> std::optional<QCoro::Task<QList<PingTarget>>> { return noTargets(); };
+        m.gameName = [](const QString& id) { return QStringLiteral("Game ") + id; };
+        m.pingTargets = [this](const QString&) -> std::optional<QCoro::Task<QList<PingTarget>>> { return targetsOf(targets); };
         m.measure = [this](QList<PingTarget>, std::function<bool()>) -> QCoro::Task<std::optional<TargetMeasurement>> {
             ++measurements;
-            co_return std::nullopt;
+            const std::optional<TargetMeasurement> result = measured;
+            co_return result;
         };
         m.now = sources.now;
         panel = std::make_unique<ConnectionPanel>(sources, activity, Notices::instance());
@@ -324,6 +328,29 @@ private Q_SLOTS:
         QCOMPARE(f.notices.first().first().toString(), QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو."));
         QVERIFY(test::waitUntil([&] { return requestsTo(f.stub, "/api/app/sessions/ps1/end").size() == 1; }));
         QVERIFY(test::waitUntil([&] { return f.rig.backend->released.size() == 1; }));
+    }
+
+    // A game chosen while connected: the card before connecting never shows the previous
+    // game's reading; the new game is measured as soon as the connection is off.
+    void gameChangeWhileConnectedMeasuresTheNewGame()
+    {
+        Fixture f;
+        f.targets = {PingTarget{}};
+        f.measured = TargetMeasurement{PingTarget{}, {PingReading(4, {40, 41, 40, 42})}};
+        f.panel->refresh(true);
+        QVERIFY(test::waitUntil([&] { return f.measurements == 1 && !f.panel->measurements()->busy(); }));
+        QVERIFY(f.panel->measurements()->preConnect().value("title").toString().contains("g1"));
+        QVERIFY(f.connectAndWait());
+
+        f.shell.setCurrentTab(MainShellState::Games);
+        f.gameId = QStringLiteral("g2");
+        f.measured.reset();
+        f.panel->chooseGame("g2");
+        QCOMPARE(f.panel->state(), PingOrbState::off);
+        const QVariantMap card = f.panel->measurements()->preConnect();
+        QVERIFY2(!card.value("title").toString().contains("g1"), qPrintable(card.value("title").toString()));
+        QVERIFY(test::waitUntil([&] { return f.measurements == 2; }));
+        QVERIFY(f.panel->measurements()->preConnect().value("title").toString().contains("g2"));
     }
 
     void routeTestOpensOnlyWhileOff()

@@ -1,5 +1,7 @@
 #include "support/qml_render.h"
 
+#include "support/screen_checks.h"
+
 #include "ui/app_fonts.h"
 
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSGRendererInterface>
 #include <QTest>
 
@@ -18,10 +21,17 @@ void prepareQmlRendering()
     QQuickWindow::setDefaultAlphaBuffer(true);
 }
 
+void failOnQmlWarnings()
+{
+    // QML's own warnings name a .qml file or say what went wrong in a binding.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("\\.qml|Binding loop|TypeError|ReferenceError|QML ")));
+}
+
 QImage renderQml(const QByteArray& qmlSource, QSize size, const QString& pngName,
                  const QVariantMap& properties, int settleMs, const std::function<void(QQuickItem*)>& prepare)
 {
     loadApplicationFonts();
+    failOnQmlWarnings();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
@@ -49,6 +59,9 @@ QImage renderQml(const QByteArray& qmlSource, QSize size, const QString& pngName
         prepare(item);
     QTest::qWait(settleMs); // let animations settle
     QImage image = window.grabWindow();
+    const QStringList problems = screenProblems(window.contentItem(), size);
+    if (!problems.isEmpty())
+        QTest::qFail(qPrintable(pngName + QStringLiteral(": ") + problems.join(QStringLiteral("; "))), __FILE__, __LINE__);
     const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR", QDir::tempPath());
     QDir().mkpath(dir);
     image.save(dir + QLatin1Char('/') + pngName + QStringLiteral(".png"));

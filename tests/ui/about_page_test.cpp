@@ -93,7 +93,7 @@ private Q_SLOTS:
             QCOMPARE(notices.count(), 0);
             QCOMPARE(dialog.count(), 1);
             const QVariantMap shown = dialog.at(0).at(0).toMap();
-            QCOMPARE(shown.value("versionText").toString(), QStringLiteral("۱.۱۰.۰"));
+            QCOMPARE(shown.value("versionText").toString(), QStringLiteral("۱٫۱۰٫۰")); // as the about page writes versions
             QCOMPARE(shown.value("downloadUrl").toString(), QStringLiteral("https://velmora.example/download"));
         } else {
             QCOMPARE(dialog.count(), 0);

@@ -33,7 +33,7 @@ private Q_SLOTS:
         model.setLatency(50);
         QVERIFY(!model.countingUp());
         QCOMPARE(model.shownLatency(), 50);
-        QCOMPARE(model.centreText(), kLrm + "50" + kLrm);
+        QCOMPARE(model.centreText(), kLrm + "۵۰" + kLrm);
     }
 
     void largeChangeCountsUp()
@@ -80,7 +80,7 @@ private Q_SLOTS:
         model.setOrbState(2);
         model.setLatency(1250);
         QVERIFY(!model.countingUp());
-        QCOMPARE(model.centreText(), kLrm + "999+" + kLrm);
+        QCOMPARE(model.centreText(), kLrm + "۹۹۹+" + kLrm);
         QCOMPARE(model.gradeColor(), pingQualityColor(PingQuality::poor));
         QCOMPARE(model.ringShare(), 0.04);
     }

@@ -55,10 +55,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("latency");
         QTest::addColumn<QString>("text");
-        QTest::newRow("small") << 7 << "7";
-        QTest::newRow("999") << 999 << "999";
-        QTest::newRow("1000") << 1000 << "999+";
-        QTest::newRow("1250") << 1250 << "999+";
+        QTest::newRow("small") << 7 << "۷";
+        QTest::newRow("999") << 999 << "۹۹۹";
+        QTest::newRow("1000") << 1000 << "۹۹۹+";
+        QTest::newRow("1250") << 1250 << "۹۹۹+";
     }
 
     void latencyText()
@@ -71,7 +71,7 @@ private Q_SLOTS:
     // 1,250 ms: "999+" in the poor colour on a 0.04 ring.
     void veryHighLatency()
     {
-        QCOMPARE(connect_orb::latencyText(1250), QStringLiteral("999+"));
+        QCOMPARE(connect_orb::latencyText(1250), QStringLiteral("۹۹۹+"));
         QCOMPARE(connect_orb::glow(PingOrbState::on, 1250, false, false).color, pingQualityColor(PingQuality::poor));
         QCOMPARE(ringShare(1250), 0.04);
     }
@@ -221,7 +221,7 @@ private Q_SLOTS:
     void centreLines()
     {
         QCOMPARE(jitterText(std::nullopt), QString());
-        QCOMPARE(jitterText(4), QStringLiteral("جیتر 4"));
+        QCOMPARE(jitterText(4), QStringLiteral("جیتر ۴"));
         QCOMPARE(unitText(), QStringLiteral("میلیثانیه"));
     }
 };

@@ -59,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(int(removedRows.size()), removals);
     }
 
-    void onlyANewRowTakesTheOpenMark()
+    void theOneRowToOpenCarriesTheMark()
     {
         FaqListModel model;
         model.apply(items("abc"));
@@ -67,8 +67,15 @@ private Q_SLOTS:
         model.apply(items("bx"), QStringLiteral("x"));
         QCOMPARE(model.data(model.index(0), FaqListModel::InitiallyOpenRole).toBool(), false);
         QCOMPARE(model.data(model.index(1), FaqListModel::InitiallyOpenRole).toBool(), true);
+        // A search narrowed to a row that already stood there opens it too, as it is typed.
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         model.apply(items("b"), QStringLiteral("b"));
-        QCOMPARE(model.data(model.index(0), FaqListModel::InitiallyOpenRole).toBool(), false);
+        QCOMPARE(model.data(model.index(0), FaqListModel::InitiallyOpenRole).toBool(), true);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(changed.at(0).at(2).value<QList<int>>().contains(FaqListModel::InitiallyOpenRole));
+        // Widening the search again takes the mark away; the tile keeps its own state.
+        model.apply(items("ab"));
+        QCOMPARE(model.data(model.index(1), FaqListModel::InitiallyOpenRole).toBool(), false);
     }
 
     void changedAnswerOfAStayingQuestionIsUpdated()

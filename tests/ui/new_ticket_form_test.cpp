@@ -51,6 +51,29 @@ private Q_SLOTS:
             QCOMPARE(backend.created[0].body.size(), 4000);
     }
 
+    // An error stays until its own field passes the check, then goes without another send;
+    // typing into an untouched field never raises one.
+    void fixedFieldsLoseTheirErrors()
+    {
+        test::FakeSupportBackend backend;
+        SupportPanel panel(backend.sources());
+        panel.openForm();
+        NewTicketForm& form = *panel.form();
+        QVERIFY(test::runVoidTask(form.sendNow()));
+        QVERIFY(!form.subjectError().isEmpty());
+        QVERIFY(!form.bodyError().isEmpty());
+        form.setSubject(QStringLiteral("پینگ در بازی بالا رفت"));
+        QCOMPARE(form.subjectError(), QString());
+        QVERIFY(!form.bodyError().isEmpty());
+        form.setSubject(QStringLiteral("پی"));
+        QCOMPARE(form.subjectError(), QString());
+        form.setSubject(QStringLiteral("پینگ در بازی بالا رفت"));
+        form.setBody(QStringLiteral("از دیشب پینگ ۲۰۰ است"));
+        QCOMPARE(form.bodyError(), QString());
+        QVERIFY(form.fieldErrors().isEmpty());
+        QCOMPARE(backend.created.size(), 0);
+    }
+
     void typingStopsAtTheLimits()
     {
         test::FakeSupportBackend backend;

@@ -15,6 +15,31 @@ private Q_SLOTS:
         QCOMPARE(toPersianDigits("بدون عدد"), QString("بدون عدد"));
     }
 
+    // The one rule every screen shows Persian text through.
+    void display_data()
+    {
+        const QString rlm(QChar(0x200F));
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a Latin name first: the paragraph still runs right to left")
+            << "Ember Kingdoms و Rift Runners به فهرست اضافه شدند."
+            << rlm + "Ember Kingdoms و Rift Runners به فهرست اضافه شدند.";
+        QTest::newRow("Persian first: unchanged") << "نسخه ۱ آماده است" << "نسخه ۱ آماده است";
+        QTest::newRow("digits in Persian text become Persian")
+            << "PNG، JPEG یا WebP تا 2 مگابایت" << rlm + "PNG، JPEG یا WebP تا ۲ مگابایت";
+        QTest::newRow("a phone in its isolate does not decide the direction")
+            << QString(QChar(0x2066)) + "+۹۸ ۹۱۲" + QChar(0x2069) + " کد" << QString(QChar(0x2066)) + "+۹۸ ۹۱۲" + QChar(0x2069) + " کد";
+        QTest::newRow("no Persian letters: left alone") << "Debian GNU/Linux 12" << "Debian GNU/Linux 12";
+        QTest::newRow("empty") << "" << "";
+    }
+    void display()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(persianDisplay(text), shown);
+        QVERIFY(!hasPersianLetters(shown) || shown.isRightToLeft());
+    }
+
     void solarHijri_data()
     {
         QTest::addColumn<QDate>("gregorian");

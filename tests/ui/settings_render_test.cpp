@@ -30,6 +30,10 @@ QByteArray profileJson(bool active)
         .toUtf8();
 }
 
+// White at half opacity, given as a colour text, over black.
+const QByteArray kHalfWhite = "import QtQuick\nimport Velmora\nRectangle { color: \"black\"\n"
+                              "Rectangle { anchors.fill: parent; color: Theme.withAlpha(\"#FFFFFF\", 0.5) } }\n";
+
 const QByteArray kTexts =
     R"({"faq":[],"links":{"telegram":"https://t.me/velmora_bot","instagram":"","website":"https://velmora.example"}})";
 
@@ -117,6 +121,16 @@ private Q_SLOTS:
         signIn(true);
         const QImage image = test::renderQml(tabQml(true, "account", ""), QSize(460, 500), "settings-compact-list", {}, 400);
         QVERIFY(!image.isNull());
+    }
+
+    // The plan bar's track is white at 7 %: a colour given as text must keep its colour
+    // when it takes an opacity.
+    void colourTextsTakeTheirOpacity()
+    {
+        const QImage image = test::renderQml(kHalfWhite, QSize(20, 20), "theme-alpha");
+        QVERIFY(!image.isNull());
+        const QColor c = image.pixelColor(10, 10);
+        QVERIFY2(qAbs(c.red() - 128) < 8 && qAbs(c.green() - 128) < 8 && qAbs(c.blue() - 128) < 8, qPrintable(c.name()));
     }
 
     void wideAbout()

@@ -85,6 +85,13 @@ private Q_SLOTS:
         QVERIFY(inkInStrip(wide, 0, wide.width(), int(wide.height() - 50 * dpr), wide.height()) < 0.005);
     }
 
+    // The smallest window the program allows: every text still inside it, right to left.
+    void smallestWindow()
+    {
+        QVERIFY(!test::renderQml(kShell, QSize(920, 720), "shell-920").isNull());
+        QVERIFY(!test::renderQml(kLogin, QSize(920, 720), "login-920").isNull());
+    }
+
     void loginFrame()
     {
         const QImage image = test::renderQml(kLogin, QSize(1180, 740), "login-frame");

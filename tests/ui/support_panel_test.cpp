@@ -1,6 +1,7 @@
 // The support panel over an in-memory backend: the list and its refresh, the faces, opening
 // a conversation, and the long poll's pacing, hand-over and end.
 #include "app/notices.h"
+#include "app/window_activity.h"
 #include "support/coro_test.h"
 #include "support/fake_support_backend.h"
 #include "ui/support/support_panel.h"
@@ -135,6 +136,41 @@ private Q_SLOTS:
         panel.back();
         QCOMPARE(panel.face(), SupportPanel::Face::List);
         QVERIFY(test::waitUntil([&] { return backend.listCalls > loads; })); // back loads the list
+    }
+
+    // Nobody reads the chat while the window is in the background: the list refresh and the
+    // conversation's poll pause, and catch up at once when the window is back.
+    void backgroundWindowPausesThePolling()
+    {
+        WindowActivity activity(nullptr);
+        test::FakeSupportBackend backend;
+        backend.tickets.append(test::supportTicket("a"));
+        backend.threads.insert("a", test::ticketThread("a"));
+        SupportSources sources = backend.sources();
+        sources.activity = &activity;
+        SupportPanel panel(sources);
+        panel.start();
+        QVERIFY(test::waitUntil([&] { return backend.listCalls >= 2; }));
+
+        activity.onWindowEvent(WindowActivity::WindowEvent::blur);
+        QTest::qWait(100); // a refresh under way ends
+        int paused = backend.listCalls;
+        QTest::qWait(400);
+        QCOMPARE(backend.listCalls, paused);
+        activity.onWindowEvent(WindowActivity::WindowEvent::focus);
+        QVERIFY(test::waitUntil([&] { return backend.listCalls > paused; }));
+
+        QVERIFY(open(panel, "a"));
+        QVERIFY(test::waitUntil([&] { return backend.pollCalls >= 2; }));
+        activity.onWindowEvent(WindowActivity::WindowEvent::blur);
+        QTest::qWait(300); // the pass under way ends
+        paused = backend.pollCalls;
+        QTest::qWait(500);
+        QCOMPARE(backend.pollCalls, paused);
+        activity.onWindowEvent(WindowActivity::WindowEvent::focus);
+        QVERIFY(test::waitUntil([&] { return backend.pollCalls > paused; }));
+        panel.back();
+        QTest::qWait(300); // the last pass ends before the panel and the activity go
     }
 
     void pollAnswerReplacesTheOpenConversation()

@@ -6,6 +6,11 @@
 
 namespace velmora::platform {
 
+QString osLabel()
+{
+    return QStringLiteral("لینوکس");
+}
+
 QString osVersionText()
 {
     QString name = QStringLiteral("Linux");

@@ -29,4 +29,5 @@ target_sources(velmora_core PRIVATE
   platform/linux/readiness_set_linux.cpp
   platform/linux/udp_socket_linux.cpp
   platform/console_output.h platform/linux/console_output_linux.cpp
+  platform/memory_release.h platform/linux/memory_release_linux.cpp
 )

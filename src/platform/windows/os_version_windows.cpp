@@ -4,6 +4,11 @@
 
 namespace velmora::platform {
 
+QString osLabel()
+{
+    return QStringLiteral("ویندوز");
+}
+
 QString osVersionText()
 {
     return QString::fromStdString(win32::windowsVersionText());

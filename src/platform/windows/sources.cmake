@@ -28,6 +28,7 @@ set(velmora_windows_sources
   platform/end_request_watch.h platform/windows/end_request_watch_windows.cpp
   platform/engine_library.h platform/windows/engine_library_windows.cpp
   platform/os_version.h platform/windows/os_version_windows.cpp
+  platform/memory_release.h platform/windows/memory_release_windows.cpp
   platform/package_info.h platform/windows/package_info_windows.cpp
   platform/ping_arguments.h platform/windows/ping_arguments_windows.cpp
   platform/private_files.h platform/windows/private_files_windows.cpp

@@ -70,10 +70,20 @@ void FaqListModel::apply(const QList<FaqItem>& items, const QString& openQuestio
             m_rows.move(found, target);
             endMoveRows();
         }
-        if (m_rows[target].item.answer != item.answer) {
-            m_rows[target].item.answer = item.answer;
+        Row& row = m_rows[target];
+        QList<int> roles;
+        if (row.item.answer != item.answer) {
+            row.item.answer = item.answer;
+            roles.append(AnswerRole);
+        }
+        const bool mark = !openQuestion.isEmpty() && item.question == openQuestion;
+        if (row.initiallyOpen != mark) {
+            row.initiallyOpen = mark;
+            roles.append(InitiallyOpenRole);
+        }
+        if (!roles.isEmpty()) {
             const QModelIndex changed = index(int(target));
-            Q_EMIT dataChanged(changed, changed, {AnswerRole});
+            Q_EMIT dataChanged(changed, changed, roles);
         }
     }
     m_items = items;

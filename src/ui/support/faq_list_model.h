@@ -9,7 +9,8 @@ namespace velmora {
 
 // The questions the help page shows, one row per question. A new list is applied as
 // removals, moves and insertions keyed by the question, so a row that stays keeps its
-// delegate (and the tile its open state); only new rows take `initiallyOpen`.
+// delegate (and the tile its open state). The one row a search narrows to carries the open
+// mark (`initiallyOpen`), new or not: its tile opens as the search is typed.
 class FaqListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // `openQuestion`: the question whose tile is created open, if it is new.
+    // `openQuestion`: the question whose tile opens (created open, or opened if it stays).
     void apply(const QList<FaqItem>& items, const QString& openQuestion = {});
     const QList<FaqItem>& items() const { return m_items; }
 

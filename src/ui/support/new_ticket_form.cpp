@@ -24,6 +24,7 @@ void NewTicketForm::setSubject(const QString& text)
     }
     m_subject = cut;
     Q_EMIT subjectChanged();
+    dropFixedErrors();
 }
 
 void NewTicketForm::setBody(const QString& text)
@@ -36,6 +37,26 @@ void NewTicketForm::setBody(const QString& text)
     }
     m_body = cut;
     Q_EMIT bodyChanged();
+    dropFixedErrors();
+}
+
+// A field's error leaves as soon as its text passes the check; typing never adds one.
+void NewTicketForm::dropFixedErrors()
+{
+    if (m_fieldErrors.isEmpty())
+        return;
+    const QMap<QString, QString> now = validateNewTicket(NewTicket{m_subject, m_body});
+    bool dropped = false;
+    for (auto it = m_fieldErrors.begin(); it != m_fieldErrors.end();) {
+        if (!now.contains(it.key())) {
+            it = m_fieldErrors.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped)
+        Q_EMIT stateChanged();
 }
 
 void NewTicketForm::reset()

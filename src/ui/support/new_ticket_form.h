@@ -57,6 +57,8 @@ Q_SIGNALS:
     void created(const velmora::TicketThread& thread);
 
 private:
+    void dropFixedErrors();
+
     const SupportSources& m_sources;
     QString m_subject;
     QString m_body;

@@ -2,10 +2,12 @@
 
 #include "app/app_root.h"
 #include "app/notices.h"
+#include "app/window_activity.h"
 #include "ui/support/support_failure.h"
 #include "ui/support/support_texts.h"
 #include "ui/support/support_views.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -25,6 +27,18 @@ SupportPanel::SupportPanel(SupportSources sources, QObject* parent)
 {
     m_listTimer.setInterval(m_sources.listPeriod);
     connect(&m_listTimer, &QTimer::timeout, this, [this] { refreshList(); });
+    if (m_sources.activity) {
+        connect(m_sources.activity, &WindowActivity::changed, this, [this](bool active) {
+            if (!m_listStarted)
+                return;
+            if (!active) {
+                m_listTimer.stop();
+                return;
+            }
+            m_listTimer.start();
+            refreshList(); // not awaited; the missed refreshes in one
+        });
+    }
     connect(&m_form, &NewTicketForm::created, this, [this](const TicketThread& thread) {
         m_composing = false;
         showThread(thread);
@@ -86,7 +100,9 @@ void SupportPanel::start()
     if (!available())
         return;
     loadList(); // not awaited; catches its own failures
-    m_listTimer.start();
+    m_listStarted = true;
+    if (!m_sources.activity || m_sources.activity->value())
+        m_listTimer.start();
 }
 
 void SupportPanel::reloadList()
@@ -213,6 +229,14 @@ QCoro::Task<> SupportPanel::runThreadPoll()
     const SupportSources sources = m_sources; // the panel may be gone when a request ends
     m_threadPolling = true;
     while (m_openThread) {
+        // Nobody reads the conversation while the window is in the background.
+        while (sources.activity && !sources.activity->value()) {
+            co_await qCoro(sources.activity, &WindowActivity::changed, std::chrono::seconds(30));
+            if (!self)
+                co_return;
+        }
+        if (!m_openThread)
+            break;
         QElapsedTimer pass;
         pass.start();
         const QString ticketId = m_openThread->ticket.id;

@@ -89,6 +89,7 @@ private:
     NewTicketForm m_form;
     ThreadComposer m_composer;
     QTimer m_listTimer;
+    bool m_listStarted = false;
     std::optional<QList<SupportTicket>> m_tickets;
     std::optional<QString> m_listError;
     std::optional<TicketThread> m_openThread;

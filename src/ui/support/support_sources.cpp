@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/support_api.h"
 #include "app/app_root.h"
+#include "app/window_activity.h"
 #include "tunnel/connection_log.h"
 
 #include <QPointer>
@@ -29,6 +30,7 @@ SupportSources SupportSources::fromRoot(AppRoot* root)
 {
     SupportSources sources;
     sources.readLogTail = [] { return ConnectionLog::instance().readTail(); };
+    sources.activity = &WindowActivity::instance();
     if (!root)
         return sources;
     QPointer<AppRoot> guard(root);

@@ -13,6 +13,7 @@
 
 namespace velmora {
 class AppRoot;
+class WindowActivity;
 
 // What the support chat reaches outside itself: the backend calls, the connection log, the
 // clock and its periods. Tests hand in fakes; the app takes them from the root.
@@ -33,6 +34,9 @@ struct SupportSources
     std::chrono::milliseconds listPeriod = std::chrono::seconds(20);
     std::chrono::milliseconds pollRetryWait = std::chrono::seconds(3);
     std::chrono::milliseconds pollMinimumPass = std::chrono::milliseconds(500);
+    // While it says the window is in the background, the list refresh and the conversation's
+    // poll pause; they catch up at once when it is back. None: always polled.
+    WindowActivity* activity = nullptr;
 
     // The root's current support client (looked up at each call, so a new login's client
     // is used) and the process's connection log.

@@ -15,7 +15,7 @@ Column {
     }
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
-        text: "Velmora"
+        text: PersianFormat.text("Velmora")
         font.family: Theme.fontFamily
         font.pixelSize: 21
         font.weight: Font.DemiBold

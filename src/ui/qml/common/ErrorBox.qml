@@ -22,7 +22,7 @@ Rectangle {
     }
     Text {
         id: message
-        text: root.text
+        text: PersianFormat.text(root.text)
         wrapMode: Text.Wrap
         font.family: Theme.fontFamily
         font.pixelSize: 13

@@ -1,15 +1,21 @@
 import QtQuick
 import Velmora
 
-// The keyboard focus mark around a control: a mint outline while `shown`.
+// The keyboard focus mark every focusable control shows: an accent outline just outside the
+// control, following its corners. Place it as a child of the control; `shown` follows the
+// control's focus unless a control says otherwise.
 Rectangle {
-    property bool shown: false
-    anchors.fill: parent
-    anchors.margins: -3
-    radius: 12
+    id: ring
+    property Item target: parent
+    property real gap: 3
+    property real targetRadius: 12
+    property bool shown: target !== null && target.activeFocus
+    anchors.fill: target
+    anchors.margins: -gap
+    radius: targetRadius + gap
     color: "transparent"
     border.width: 2
-    border.color: Theme.withAlpha(Theme.accent, 0.7)
-    opacity: shown ? 1 : 0
-    Behavior on opacity { NumberAnimation { duration: 120 } }
+    border.color: Theme.accent
+    visible: shown
+    z: 100
 }

@@ -8,6 +8,14 @@ Text {
     font.family: Theme.fontFamily
     font.pixelSize: 13
     color: enabled ? (mouse.containsMouse ? Theme.accentLight : Theme.accent) : Theme.textSecondary
+    activeFocusOnTab: enabled
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            if (root.enabled) root.clicked()
+        }
+    }
+    FocusRing { targetRadius: 6; gap: 4 }
     MouseArea {
         id: mouse
         anchors.fill: parent

@@ -68,7 +68,7 @@ Item {
             Text {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.text
+                text: PersianFormat.text(root.text)
                 font.family: Theme.fontFamily
                 font.pixelSize: root.compact ? 14 : 15
                 font.weight: Font.DemiBold
@@ -79,7 +79,7 @@ Item {
         BusyIndicator {
             anchors.centerIn: parent
             width: 20; height: 20
-            running: root.busy && WindowActivity.active
+            running: visible && root.busy && WindowActivity.active
             visible: root.busy
             palette.dark: Theme.textOnAccent
         }
@@ -92,6 +92,11 @@ Item {
         cursorShape: root.active ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: if (root.active) root.clicked()
     }
-    Keys.onReturnPressed: if (root.active) root.clicked()
-    Keys.onSpacePressed: if (root.active) root.clicked()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            if (root.active) root.clicked()
+        }
+    }
+    FocusRing { targetRadius: face.radius }
 }

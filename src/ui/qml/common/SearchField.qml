@@ -8,6 +8,7 @@ Rectangle {
     property alias text: input.text
     property string hint
     signal edited(string text)
+    function focusInput() { input.forceActiveFocus(Qt.TabFocusReason) }
 
     implicitHeight: 50
     implicitWidth: 360
@@ -56,6 +57,14 @@ Rectangle {
     Icon {
         id: clear
         name: "close"
+        activeFocusOnTab: visible
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                { input.clear(); root.edited("") }
+            }
+        }
+        FocusRing { targetRadius: 9; gap: 5 }
         size: 18
         visible: input.text.length > 0
         color: clearMouse.containsMouse ? Theme.text : Theme.textSecondary

@@ -11,6 +11,14 @@ Item {
 
     implicitWidth: row.implicitWidth + 36
     implicitHeight: compact ? 44 : 52
+    activeFocusOnTab: enabled
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            if (root.enabled) root.clicked()
+        }
+    }
+    FocusRing { targetRadius: root.compact ? 14 : 18 }
 
     Rectangle {
         anchors.fill: parent
@@ -34,7 +42,7 @@ Item {
         Text {
             id: label
             anchors.verticalCenter: parent.verticalCenter
-            text: root.text
+            text: PersianFormat.text(root.text)
             font.family: Theme.fontFamily
             font.pixelSize: root.compact ? 14 : 15
             font.weight: Font.DemiBold

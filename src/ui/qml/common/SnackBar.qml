@@ -9,7 +9,7 @@ Item {
     z: 100
 
     function show(message, durationMs) {
-        label.text = message
+        label.text = PersianFormat.text(message)
         hideTimer.interval = durationMs > 0 ? durationMs : 4000
         bar.opacity = 1
         hideTimer.restart()

@@ -12,6 +12,14 @@ Item {
 
     implicitWidth: row.implicitWidth + 20
     implicitHeight: 36
+    activeFocusOnTab: enabled
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            if (root.enabled) root.clicked()
+        }
+    }
+    FocusRing { targetRadius: 10; gap: 1 }
 
     Rectangle {
         anchors.fill: parent
@@ -33,7 +41,7 @@ Item {
         }
         Text {
             id: label
-            text: root.text
+            text: PersianFormat.text(root.text)
             font.family: Theme.fontFamily
             font.pixelSize: 14
             font.weight: Font.Medium

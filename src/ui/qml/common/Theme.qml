@@ -26,5 +26,9 @@ QtObject {
     readonly property string iconsOutlined: "Material Icons Outlined"
     readonly property string iconsRound: "Material Icons Round"
 
-    function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    // `c` may be a colour or a colour text ("#FFFFFF"); a text has no r, g and b of its own.
+    function withAlpha(c, a) {
+        const k = Qt.lighter(c, 1.0)
+        return Qt.rgba(k.r, k.g, k.b, a)
+    }
 }

@@ -10,6 +10,14 @@ Item {
 
     readonly property bool hovered: mouse.containsMouse
 
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            tile.clicked()
+        }
+    }
+    FocusRing { targetRadius: 20 }
     Rectangle {
         anchors.fill: parent
         radius: 20
@@ -73,7 +81,7 @@ Item {
         spacing: 6
         Text {
             width: parent.width
-            text: tile.game.name || ""
+            text: PersianFormat.text(tile.game.name || "")
             elide: Text.ElideRight
             maximumLineCount: 1
             horizontalAlignment: Text.AlignLeft

@@ -18,6 +18,7 @@ Item {
     }
     property alias model: games
     property alias searchText: search.text
+    function focusFirst() { search.focusInput() }
 
     Flickable {
         id: flick
@@ -38,7 +39,7 @@ Item {
 
             Text {
                 width: parent.width
-                text: games.title
+                text: PersianFormat.text(games.title)
                 horizontalAlignment: Text.AlignLeft
                 font.family: Theme.fontFamily
                 font.pixelSize: 23
@@ -49,7 +50,7 @@ Item {
             }
             Text {
                 width: parent.width
-                text: games.subtitle
+                text: PersianFormat.text(games.subtitle)
                 horizontalAlignment: Text.AlignLeft
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
@@ -82,7 +83,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: message.isEmpty ? games.emptyTitle : games.noResultTitle
+                    text: PersianFormat.text(message.isEmpty ? games.emptyTitle : games.noResultTitle)
                     font.family: Theme.fontFamily
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
@@ -92,7 +93,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: message.isEmpty ? games.emptyText : games.noResultText
+                    text: PersianFormat.text(message.isEmpty ? games.emptyText : games.noResultText)
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                     lineHeight: 1.75

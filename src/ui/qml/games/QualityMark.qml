@@ -12,7 +12,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
     }
     Text {
-        text: parent.label
+        text: PersianFormat.text(parent.label)
         font.family: Theme.fontFamily
         font.pixelSize: 12
         color: Theme.textSecondary

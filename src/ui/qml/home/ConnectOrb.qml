@@ -19,7 +19,8 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    activeFocusOnTab: tappable
+    // Kept while focused, so the focus can be handed on when the orb stops taking input.
+    activeFocusOnTab: tappable || activeFocus
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
     Accessible.name: model.accessibleName
     Accessible.focusable: tappable
@@ -30,9 +31,12 @@ Item {
             orb.tapped()
     }
 
-    Keys.onReturnPressed: (event) => { event.accepted = orb.tappable; orb.activate() }
-    Keys.onEnterPressed: (event) => { event.accepted = orb.tappable; orb.activate() }
-    Keys.onSpacePressed: (event) => { event.accepted = orb.tappable; orb.activate() }
+    Keys.onPressed: (event) => {
+        if (orb.tappable && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)) {
+            event.accepted = true
+            orb.activate()
+        }
+    }
 
     ConnectOrbModel {
         id: model
@@ -54,7 +58,8 @@ Item {
         to: 1
         duration: 1400
         loops: Animation.Infinite
-        running: model.repeating && WindowActivity.active
+        // Never on a hidden orb: a running animation redraws the window on every frame.
+        running: model.repeating && WindowActivity.active && orb.visible
         onRunningChanged: if (!running) orb.phase = 0
     }
 
@@ -141,7 +146,7 @@ Item {
             Behavior on opacity { NumberAnimation { duration: 200 } }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: model.centreText
+                text: PersianFormat.text(model.centreText)
                 color: ring.ringColor
                 font.family: Theme.fontFamily
                 font.pixelSize: Math.round(orb.size * 0.23)
@@ -151,7 +156,7 @@ Item {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: model.unitText
+                text: PersianFormat.text(model.unitText)
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
                 font.pixelSize: Math.max(11, Math.round(orb.size * 0.052))
@@ -160,7 +165,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 topPadding: 4
                 visible: text.length > 0
-                text: model.jitterText
+                text: PersianFormat.text(model.jitterText)
                 color: Theme.textEmphasis
                 font.family: Theme.fontFamily
                 font.pixelSize: Math.max(11, Math.round(orb.size * 0.048))
@@ -196,7 +201,7 @@ Item {
             opacity: model.centre === 2 ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
-            text: model.noAnswerText
+            text: PersianFormat.text(model.noAnswerText)
             color: Theme.textEmphasis
             font.family: Theme.fontFamily
             font.pixelSize: Math.round(orb.size * 0.2)
@@ -224,6 +229,11 @@ Item {
                 color: parent.tone
             }
         }
+    }
+
+    FocusRing {
+        gap: -Math.round(orb.size * 0.03)
+        targetRadius: orb.size / 2
     }
 
     MouseArea {

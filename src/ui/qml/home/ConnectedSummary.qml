@@ -12,7 +12,7 @@ Column {
     Text {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
-        text: summary.home.rules.connectedTitle
+        text: PersianFormat.text(summary.home.rules.connectedTitle)
         font.family: Theme.fontFamily
         font.pixelSize: 22
         font.weight: Font.Bold
@@ -26,7 +26,9 @@ Column {
         exitName: summary.home.rules.timerExit
         onTick: summary.home.rules.now = Date.now()
     }
+    property alias turnOffButton: turnOff
     TurnOffButton {
+        id: turnOff
         visible: summary.showButton
         home: summary.home
     }

@@ -25,7 +25,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 4
         Text {
-            text: timer.minutesText
+            text: PersianFormat.text(timer.minutesText)
             font.family: Theme.fontFamily
             font.pixelSize: 12
             color: Theme.textSecondary
@@ -33,7 +33,7 @@ Item {
         }
         Text {
             visible: timer.relayName.length > 0
-            text: timer.relayName
+            text: PersianFormat.text(timer.relayName)
             font.family: Theme.fontFamily
             font.pixelSize: 12
             color: Theme.textSecondary
@@ -48,7 +48,7 @@ Item {
         }
         Text {
             visible: timer.exitName.length > 0
-            text: timer.exitName
+            text: PersianFormat.text(timer.exitName)
             font.family: Theme.fontFamily
             font.pixelSize: 12
             color: Theme.textSecondary

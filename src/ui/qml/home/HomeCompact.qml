@@ -10,6 +10,11 @@ Item {
 
     readonly property int orbState: home.orbState
 
+    // The control the keyboard focus belongs on in the current state.
+    function focusTarget() {
+        return layout.orbState === 2 ? turnOff : orb
+    }
+
     Column {
         id: column
         width: parent.width
@@ -27,6 +32,7 @@ Item {
             home: layout.home
         }
         ConnectOrb {
+            id: orb
             anchors.horizontalCenter: parent.horizontalCenter
             size: layout.home.rules.compactOrbSize(layout.home.width)
             width: size
@@ -94,6 +100,7 @@ Item {
                     onOpenRequested: layout.home.showConsole()
                 }
                 TurnOffButton {
+                    id: turnOff
                     visible: layout.orbState === 2
                     home: layout.home
                 }

@@ -1,9 +1,10 @@
 import QtQuick
+import QtQuick.Window
 import Velmora
 
 // The home tab: the selected game, the connect orb and what the connection is doing.
 // A pure view over the shell's connection panel and catalogue.
-Item {
+FocusScope {
     id: home
     property ConnectionPanel panel
     property ShellCatalogue catalogue
@@ -40,6 +41,35 @@ Item {
         else if (orbState === 1)
             panel.cancel()
     }
+    // The keyboard focus goes to the control that acts in the current state: the orb, or
+    // "خاموش کن" while connected. Called when the page opens with the focus and whenever the
+    // focused control stops taking input.
+    function focusFirst() {
+        const target = layoutLoader.item ? layoutLoader.item.focusTarget() : null
+        if (target)
+            target.forceActiveFocus(Qt.TabFocusReason)
+        else
+            home.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // Whether the keyboard focus was last on this page. A control that hides while focused
+    // leaves the focus nowhere; that does not count as leaving the page.
+    property bool focusInside: false
+    function holds(item) {
+        for (; item; item = item.parent) {
+            if (item === home)
+                return true
+        }
+        return false
+    }
+    Connections {
+        target: home.Window.window
+        function onActiveFocusItemChanged() {
+            const item = home.Window.activeFocusItem
+            if (item && item !== home.Window.contentItem)
+                home.focusInside = home.holds(item)
+        }
+    }
+    onOrbStateChanged: if (focusInside) Qt.callLater(focusFirst)
     function showGames() { if (shellState) shellState.currentTab = MainShellState.Games }
     function showConsole() { if (shellState) shellState.currentTab = MainShellState.Console }
     function openRouteTest() {
@@ -71,7 +101,7 @@ Item {
             x: (scroller.width - width) / 2
             y: home.compact ? 12 : 20
             height: !home.hasGame ? placeholder.implicitHeight
-                  : home.compact ? compactLayout.implicitHeight : wideLayout.height
+                  : layoutLoader.item ? (home.compact ? layoutLoader.item.implicitHeight : layoutLoader.item.height) : 0
 
             NoGamePlaceholder {
                 id: placeholder
@@ -83,19 +113,30 @@ Item {
                 onDismissed: (id) => home.catalogue.dismissAnnouncement(id)
                 onGamesRequested: home.showGames()
             }
-            HomeCompact {
-                id: compactLayout
-                visible: home.hasGame && home.compact
+            // Only the shown layout exists: a hidden one would still follow the connection.
+            Loader {
+                id: layoutLoader
+                // Inside the layouts "home" names their own property; this is the screen.
+                readonly property Item screen: home
                 width: parent.width
-                minimumHeight: home.height - 36
-                home: home
+                active: home.hasGame
+                sourceComponent: home.compact ? compactLayout : wideLayout
             }
-            HomeWide {
+            Component {
+                id: compactLayout
+                HomeCompact {
+                    width: body.width
+                    minimumHeight: layoutLoader.screen.height - 36
+                    home: layoutLoader.screen
+                }
+            }
+            Component {
                 id: wideLayout
-                visible: home.hasGame && !home.compact
-                width: parent.width
-                availableHeight: home.height - 40
-                home: home
+                HomeWide {
+                    width: body.width
+                    availableHeight: layoutLoader.screen.height - 40
+                    home: layoutLoader.screen
+                }
             }
         }
     }

@@ -19,6 +19,11 @@ Item {
 
     height: announcements.height + (announcements.height > 0 ? 16 : 0) + designHeight * fit
 
+    // The control the keyboard focus belongs on in the current state.
+    function focusTarget() {
+        return layout.connected ? summary.turnOffButton : idleOrb
+    }
+
     AnnouncementList {
         id: announcements
         width: parent.width
@@ -41,34 +46,9 @@ Item {
             id: idle
             anchors.fill: parent
             opacity: layout.connected ? 0 : 1
-            visible: opacity > 0
+            visible: !layout.connected || opacity > 0
             Behavior on opacity { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
 
-            Column {
-                // The orb column sits on the left in both directions.
-                anchors.right: parent.right
-                width: layout.orbColumnWidth
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 22
-                ConnectOrb {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    size: layout.home.rules.wideOrbSize(layout.designHeight, false)
-                    width: size
-                    height: size
-                    orbState: layout.home.orbState
-                    latency: null
-                    jitter: null
-                    historyEmpty: true
-                    tappable: layout.home.rules.orbTappable && !layout.connected
-                    onTapped: layout.home.tapOrb()
-                }
-                StatusLine {
-                    width: parent.width
-                    title: layout.home.rules.statusTitle
-                    hint: layout.home.rules.statusHint
-                    tone: layout.home.rules.statusTone
-                }
-            }
             Column {
                 anchors.left: parent.left
                 width: layout.cardColumnWidth
@@ -95,6 +75,32 @@ Item {
                     onOpenRequested: layout.home.showConsole()
                 }
             }
+            Column {
+                // The orb column sits on the left in both directions.
+                anchors.right: parent.right
+                width: layout.orbColumnWidth
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 22
+                ConnectOrb {
+                    id: idleOrb
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: layout.home.rules.wideOrbSize(layout.designHeight, false)
+                    width: size
+                    height: size
+                    orbState: layout.home.orbState
+                    latency: null
+                    jitter: null
+                    historyEmpty: true
+                    tappable: layout.home.rules.orbTappable && !layout.connected
+                    onTapped: layout.home.tapOrb()
+                }
+                StatusLine {
+                    width: parent.width
+                    title: layout.home.rules.statusTitle
+                    hint: layout.home.rules.statusHint
+                    tone: layout.home.rules.statusTone
+                }
+            }
         }
 
         // Connected: orb, title, timer and turn-off; the three cards, the chart, sharing.
@@ -102,30 +108,9 @@ Item {
             id: live
             anchors.fill: parent
             opacity: layout.connected ? 1 : 0
-            visible: opacity > 0
+            visible: layout.connected || opacity > 0
             Behavior on opacity { NumberAnimation { duration: 280; easing.type: Easing.InOutQuad } }
 
-            Column {
-                anchors.right: parent.right
-                width: layout.orbColumnWidth
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 18
-                ConnectOrb {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    size: layout.home.rules.wideOrbSize(layout.designHeight, true)
-                    width: size
-                    height: size
-                    orbState: layout.home.orbState
-                    latency: layout.home.panel ? layout.home.panel.liveLatency : null
-                    jitter: layout.home.panel ? layout.home.panel.liveJitter : null
-                    historyEmpty: !layout.home.panel || layout.home.panel.history.length === 0
-                    tappable: false
-                }
-                ConnectedSummary {
-                    width: parent.width
-                    home: layout.home
-                }
-            }
             Column {
                 id: cards
                 anchors.left: parent.left
@@ -151,6 +136,29 @@ Item {
                     width: parent.width
                     sharing: layout.home.rules.sharing
                     onOpenRequested: layout.home.showConsole()
+                }
+            }
+            Column {
+                anchors.right: parent.right
+                width: layout.orbColumnWidth
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 18
+                ConnectOrb {
+                    id: liveOrb
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: layout.home.rules.wideOrbSize(layout.designHeight, true)
+                    width: size
+                    height: size
+                    orbState: layout.home.orbState
+                    latency: layout.home.panel ? layout.home.panel.liveLatency : null
+                    jitter: layout.home.panel ? layout.home.panel.liveJitter : null
+                    historyEmpty: !layout.home.panel || layout.home.panel.history.length === 0
+                    tappable: false
+                }
+                ConnectedSummary {
+                    id: summary
+                    width: parent.width
+                    home: layout.home
                 }
             }
         }

@@ -28,7 +28,7 @@ Card {
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         anchors.topMargin: 16
-        text: model.title
+        text: PersianFormat.text(model.title)
         horizontalAlignment: Text.AlignLeft
         elide: Text.ElideRight
         font.family: Theme.fontFamily
@@ -61,7 +61,7 @@ Card {
             anchors.leftMargin: 4
             anchors.rightMargin: 4
             visible: !model.hasScale
-            text: model.placeholder
+            text: PersianFormat.text(model.placeholder)
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -83,7 +83,7 @@ Card {
             id: now
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            text: model.nowCaption
+            text: PersianFormat.text(model.nowCaption)
             font.family: Theme.fontFamily
             font.pixelSize: 11
             color: Theme.textSecondary

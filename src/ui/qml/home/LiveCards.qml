@@ -29,7 +29,7 @@ Item {
             spacing: 4
             Text {
                 width: parent.width
-                text: numberCard.values.title || ""
+                text: PersianFormat.text(numberCard.values.title || "")
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
                 font.family: Theme.fontFamily
@@ -41,7 +41,7 @@ Item {
                 spacing: 5
                 Text {
                     id: number
-                    text: numberCard.values.value || ""
+                    text: PersianFormat.text(numberCard.values.value || "")
                     font.family: Theme.fontFamily
                     font.pixelSize: root.narrow ? 24 : 28
                     font.weight: Font.Bold
@@ -50,7 +50,7 @@ Item {
                 Text {
                     visible: numberCard.values.hasValue === true
                     anchors.baseline: number.baseline
-                    text: numberCard.values.unit || ""
+                    text: PersianFormat.text(numberCard.values.unit || "")
                     font.family: Theme.fontFamily
                     font.pixelSize: 11
                     color: Theme.textSecondary
@@ -58,7 +58,7 @@ Item {
             }
             Text {
                 width: parent.width
-                text: numberCard.values.sub || ""
+                text: PersianFormat.text(numberCard.values.sub || "")
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -101,7 +101,7 @@ Item {
             spacing: 8
             Text {
                 width: parent.width
-                text: root.quality.title || ""
+                text: PersianFormat.text(root.quality.title || "")
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
                 font.family: Theme.fontFamily
@@ -118,7 +118,7 @@ Item {
                     anchors.left: parent.left
                     anchors.top: root.narrow ? parent.top : undefined
                     anchors.verticalCenter: root.narrow ? undefined : parent.verticalCenter
-                    text: root.quality.label || ""
+                    text: PersianFormat.text(root.quality.label || "")
                     font.family: Theme.fontFamily
                     font.pixelSize: root.narrow ? 17 : 20
                     font.weight: Font.Bold

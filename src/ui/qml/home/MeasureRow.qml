@@ -9,9 +9,6 @@ Item {
     property string iconName
     property var values: ({})
 
-    // Right to left even when the text starts with a Latin name (a place, a game).
-    function rtl(text) { return text ? "\u200F" + text : "" }
-
     implicitHeight: Math.max(title.implicitHeight, numbers.implicitHeight)
 
     Icon {
@@ -30,7 +27,7 @@ Item {
         anchors.rightMargin: 10
         anchors.top: parent.top
         anchors.topMargin: 2
-        text: row.rtl(row.values.title)
+        text: PersianFormat.text(row.values.title || "")
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignLeft
         font.family: Theme.fontFamily
@@ -45,7 +42,7 @@ Item {
         spacing: 1
         Text {
             anchors.right: parent.right
-            text: row.rtl(row.values.value)
+            text: PersianFormat.text(row.values.value || "")
             font.family: Theme.fontFamily
             font.pixelSize: 15
             font.weight: row.values.dimmed ? Font.Normal : Font.DemiBold
@@ -54,7 +51,7 @@ Item {
         Text {
             anchors.right: parent.right
             visible: (row.values.detail || "").length > 0
-            text: row.rtl(row.values.detail)
+            text: PersianFormat.text(row.values.detail || "")
             font.family: Theme.fontFamily
             font.pixelSize: 11
             color: Theme.textSecondary

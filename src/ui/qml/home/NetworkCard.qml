@@ -51,7 +51,7 @@ Card {
                 anchors.verticalCenter: parent.verticalCenter
                 // A leading mark makes the line right to left even when it starts with a
                 // Latin name ("Wi-Fi", an adapter's), so the separator stays between the parts.
-                text: card.statusLine.length > 0 ? "\u200F" + card.statusLine : ""
+                text: PersianFormat.text(card.statusLine)
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
                 font.family: Theme.fontFamily
@@ -75,7 +75,7 @@ Card {
                 Text {
                     id: chipText
                     anchors.centerIn: parent
-                    text: card.chip.text || ""
+                    text: PersianFormat.text(card.chip.text || "")
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
@@ -85,6 +85,14 @@ Card {
             Item {
                 id: refresh
                 anchors.right: parent.right
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        event.accepted = true
+                        if (!card.busy) card.refreshRequested()
+                    }
+                }
+                FocusRing { targetRadius: 17 }
                 anchors.verticalCenter: parent.verticalCenter
                 width: 34
                 height: 34
@@ -105,7 +113,7 @@ Card {
                 BusyIndicator {
                     anchors.centerIn: parent
                     visible: card.busy
-                    running: card.busy && WindowActivity.active
+                    running: visible && card.busy && WindowActivity.active
                     width: 18
                     height: 18
                     padding: 0 // the style's padding leaves nothing to draw at this size
@@ -169,7 +177,7 @@ Card {
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                text: card.advice.text || ""
+                text: PersianFormat.text(card.advice.text || "")
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignLeft
                 font.family: Theme.fontFamily

@@ -27,6 +27,14 @@ Column {
         color: Theme.withAlpha(Theme.accent, 0.10)
         border.color: Theme.withAlpha(Theme.accent, 0.25)
         Icon {
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                placeholder.gamesRequested()
+            }
+        }
+        FocusRing { targetRadius: 26 }
             anchors.centerIn: parent
             name: "sports_esports"
             size: 42
@@ -41,7 +49,7 @@ Column {
     Text {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
-        text: placeholder.title
+        text: PersianFormat.text(placeholder.title)
         font.family: Theme.fontFamily
         font.pixelSize: 20
         font.weight: Font.DemiBold
@@ -50,7 +58,7 @@ Column {
     Text {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
-        text: placeholder.hint
+        text: PersianFormat.text(placeholder.hint)
         font.family: Theme.fontFamily
         font.pixelSize: 13
         color: Theme.textSecondary

@@ -115,7 +115,7 @@ Popup {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
-                    text: dialog.model ? dialog.model.title : ""
+                    text: PersianFormat.text(dialog.model ? dialog.model.title : "")
                     font.family: Theme.fontFamily
                     font.pixelSize: 18
                     font.weight: Font.DemiBold
@@ -125,7 +125,7 @@ Popup {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
-                    text: dialog.model ? dialog.model.subtitle : ""
+                    text: PersianFormat.text(dialog.model ? dialog.model.subtitle : "")
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                     lineHeight: 1.3
@@ -135,6 +135,14 @@ Popup {
             Rectangle {
                 id: closeButton
                 anchors.right: parent.right
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        event.accepted = true
+                        dialog.close()
+                    }
+                }
+                FocusRing { targetRadius: 17 }
                 anchors.top: parent.top
                 width: 34
                 height: 34
@@ -220,7 +228,7 @@ Popup {
                         id: count
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        text: dialog.model ? dialog.model.countText : ""
+                        text: PersianFormat.text(dialog.model ? dialog.model.countText : "")
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                         color: Theme.textEmphasis
@@ -231,7 +239,7 @@ Popup {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
-                    text: dialog.model ? dialog.model.modeText : ""
+                    text: PersianFormat.text(dialog.model ? dialog.model.modeText : "")
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                     lineHeight: 1.4

@@ -20,6 +20,14 @@ Item {
 
     implicitHeight: 62
     opacity: blocked ? 0.5 : 1
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            row.tapped(row.key)
+        }
+    }
+    FocusRing { targetRadius: 14 }
 
     Rectangle {
         anchors.fill: parent
@@ -55,7 +63,7 @@ Item {
             Text {
                 width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + parent.spacing : 0))
                 anchors.verticalCenter: parent.verticalCenter
-                text: row.title
+                text: PersianFormat.text(row.title)
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
                 font.family: Theme.fontFamily
@@ -74,7 +82,7 @@ Item {
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
-                    text: row.bestText
+                    text: PersianFormat.text(row.bestText)
                     font.family: Theme.fontFamily
                     font.pixelSize: 11
                     font.weight: Font.Bold
@@ -84,7 +92,7 @@ Item {
         }
         Text {
             width: parent.width
-            text: row.subtitle
+            text: PersianFormat.text(row.subtitle)
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily
@@ -117,7 +125,7 @@ Item {
             visible: row.routeState === "untested"
             anchors.verticalCenter: parent.verticalCenter
             anchors.right: parent.right
-            text: row.resultText
+            text: PersianFormat.text(row.resultText)
             font.family: Theme.fontFamily
             font.pixelSize: 12
             color: row.resultColor
@@ -136,7 +144,7 @@ Item {
             Text {
                 id: chipText
                 anchors.centerIn: parent
-                text: row.resultText
+                text: PersianFormat.text(row.resultText)
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.DemiBold

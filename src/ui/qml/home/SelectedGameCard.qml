@@ -47,7 +47,7 @@ Card {
                 spacing: 2
                 Text {
                     width: parent.width
-                    text: card.game.name || ""
+                    text: PersianFormat.text(card.game.name || "")
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -59,7 +59,7 @@ Card {
                 }
                 Text {
                     width: parent.width
-                    text: rules.caption
+                    text: PersianFormat.text(rules.caption)
                     horizontalAlignment: Text.AlignLeft
                     font.family: Theme.fontFamily
                     font.pixelSize: 12

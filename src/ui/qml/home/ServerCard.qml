@@ -57,7 +57,7 @@ Item {
                 id: title
                 width: Math.min(implicitWidth, parent.width - (chip.visible ? chip.width + parent.spacing : 0))
                 anchors.verticalCenter: parent.verticalCenter
-                text: rules.title
+                text: PersianFormat.text(rules.title)
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
                 font.family: Theme.fontFamily
@@ -76,7 +76,7 @@ Item {
                 Text {
                     id: chipText
                     anchors.centerIn: parent
-                    text: rules.loadText
+                    text: PersianFormat.text(rules.loadText)
                     font.family: Theme.fontFamily
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
@@ -86,7 +86,7 @@ Item {
         }
         Text {
             width: parent.width
-            text: rules.subtitle
+            text: PersianFormat.text(rules.subtitle)
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily

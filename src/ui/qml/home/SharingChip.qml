@@ -14,9 +14,13 @@ Card {
     Accessible.role: Accessible.Button
     Accessible.name: chip.sharing.label || ""
     Accessible.onPressAction: chip.openRequested()
-    Keys.onReturnPressed: chip.openRequested()
-    Keys.onEnterPressed: chip.openRequested()
-    Keys.onSpacePressed: chip.openRequested()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            chip.openRequested()
+        }
+    }
+    FocusRing { targetRadius: 16 }
 
     Rectangle {
         id: iconBox
@@ -44,8 +48,7 @@ Card {
         spacing: 2
         Text {
             width: parent.width
-            // A leading mark keeps the line right to left when it starts with a console's name.
-            text: chip.sharing.title ? "\u200F" + chip.sharing.title : ""
+            text: PersianFormat.text(chip.sharing.title || "")
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
@@ -57,7 +60,7 @@ Card {
         }
         Text {
             width: parent.width
-            text: chip.sharing.subtitle || ""
+            text: PersianFormat.text(chip.sharing.subtitle || "")
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily
             font.pixelSize: 12
@@ -79,7 +82,7 @@ Card {
             color: Theme.withAlpha(Theme.accent, 0.16)
             Text {
                 anchors.centerIn: parent
-                text: chip.sharing.pill || ""
+                text: PersianFormat.text(chip.sharing.pill || "")
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.DemiBold

@@ -18,7 +18,7 @@ Item {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: line.title
+            text: PersianFormat.text(line.title)
             font.family: Theme.fontFamily
             font.pixelSize: 20
             font.weight: Font.DemiBold
@@ -29,7 +29,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: line.hint
+            text: PersianFormat.text(line.hint)
             font.family: Theme.fontFamily
             font.pixelSize: 13
             color: Theme.textSecondary

@@ -52,7 +52,7 @@ Column {
         Text {
             anchors.centerIn: parent
             visible: step.model.remainingSeconds > 0
-            text: step.model.resendText
+            text: PersianFormat.text(step.model.resendText)
             font.family: Theme.fontFamily
             font.pixelSize: 13
             color: Theme.textSecondary

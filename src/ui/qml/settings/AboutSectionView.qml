@@ -19,7 +19,7 @@ Column {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignLeft
-            text: "درباره Velmora"
+            text: PersianFormat.text("درباره Velmora")
             font.family: Theme.fontFamily
             font.pixelSize: 21
             font.weight: Font.DemiBold
@@ -55,14 +55,14 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
-                text: "Velmora"
+                text: PersianFormat.text("Velmora")
                 font.family: Theme.fontFamily
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
                 color: Theme.text
             }
             Text {
-                text: "نسخه " + about.versionText
+                text: PersianFormat.text("نسخه " + about.versionText)
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 color: Theme.textSecondary
@@ -93,7 +93,7 @@ Column {
                 Rectangle { width: parent.width; height: 1; color: Theme.hairline }
                 InfoRow {
                     width: parent.width
-                    label: "ویندوز"
+                    label: about.systemLabel
                     value: about.windowsText
                 }
                 Rectangle { width: parent.width; height: 1; color: Theme.hairline }
@@ -131,6 +131,14 @@ Column {
                     radius: 14
                     hovered: linkMouse.containsMouse
                     Row {
+                    activeFocusOnTab: true
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                            event.accepted = true
+                            about.openLink(linkCard.modelData.url, linkCard.modelData.label)
+                        }
+                    }
+                    FocusRing { targetRadius: 14 }
                         id: linkRow
                         anchors.centerIn: parent
                         spacing: 8
@@ -142,7 +150,7 @@ Column {
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: linkCard.modelData.label
+                            text: PersianFormat.text(linkCard.modelData.label)
                             font.family: Theme.fontFamily
                             font.pixelSize: 14
                             color: Theme.text

@@ -39,7 +39,7 @@ Column {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft
-                text: account.phoneText
+                text: PersianFormat.text(account.phoneText)
                 font.family: Theme.fontFamily
                 font.pixelSize: 21
                 font.weight: Font.DemiBold
@@ -48,7 +48,7 @@ Column {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft
-                text: account.subtitle
+                text: PersianFormat.text(account.subtitle)
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 color: Theme.textSecondary
@@ -103,7 +103,7 @@ Column {
                         Text {
                             width: parent.width
                             horizontalAlignment: Text.AlignLeft
-                            text: modelData.value
+                            text: PersianFormat.text(modelData.value)
                             font.family: Theme.fontFamily
                             font.pixelSize: 26
                             font.weight: Font.DemiBold
@@ -112,7 +112,7 @@ Column {
                         Text {
                             width: parent.width
                             horizontalAlignment: Text.AlignLeft
-                            text: modelData.label
+                            text: PersianFormat.text(modelData.label)
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight

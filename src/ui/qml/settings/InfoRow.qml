@@ -14,6 +14,14 @@ Item {
 
     implicitHeight: 52
 
+    activeFocusOnTab: row.action
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            if (!row.busy) row.clicked()
+        }
+    }
+    FocusRing { targetRadius: 12 }
     Rectangle {
         anchors.fill: parent
         radius: 12
@@ -34,7 +42,7 @@ Item {
         anchors.left: icon.right
         anchors.leftMargin: icon.visible ? 10 : 0
         anchors.verticalCenter: parent.verticalCenter
-        text: row.label
+        text: PersianFormat.text(row.label)
         font.family: Theme.fontFamily
         font.pixelSize: 14
         color: Theme.text
@@ -46,7 +54,7 @@ Item {
         spacing: 6
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: row.value
+            text: PersianFormat.text(row.value)
             font.family: Theme.fontFamily
             font.pixelSize: 13
             color: Theme.textSecondary

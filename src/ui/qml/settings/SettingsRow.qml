@@ -17,6 +17,14 @@ Item {
     readonly property color textColor: danger ? Theme.danger : (selected ? Theme.accent : Theme.textEmphasis)
     implicitHeight: Math.max(largeTile ? 56 : 48, texts.implicitHeight + 16)
 
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            row.clicked()
+        }
+    }
+    FocusRing { targetRadius: 14 }
     Rectangle {
         anchors.fill: parent
         radius: 14
@@ -50,7 +58,7 @@ Item {
         spacing: 1
         Text {
             width: parent.width
-            text: row.title
+            text: PersianFormat.text(row.title)
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily
@@ -61,7 +69,7 @@ Item {
         Text {
             width: parent.width
             visible: row.subtitle.length > 0
-            text: row.subtitle
+            text: PersianFormat.text(row.subtitle)
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily
             font.pixelSize: 12

@@ -129,6 +129,14 @@ Item {
                     id: back
                     width: 40; height: 40
                     anchors.left: parent.left
+                    activeFocusOnTab: true
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                            event.accepted = true
+                            tab.openPage = ""
+                        }
+                    }
+                    FocusRing { targetRadius: 12 }
                     Rectangle {
                         anchors.fill: parent
                         radius: 12
@@ -153,7 +161,7 @@ Item {
                     anchors.left: back.right
                     anchors.leftMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    text: tab.sectionTitle
+                    text: PersianFormat.text(tab.sectionTitle)
                     font.family: Theme.fontFamily
                     font.pixelSize: 18
                     font.weight: Font.DemiBold

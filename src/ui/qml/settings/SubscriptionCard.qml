@@ -42,9 +42,9 @@ Card {
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
-            text: card.account.cardState === "error" ? card.account.errorText
+            text: PersianFormat.text(card.account.cardState === "error" ? card.account.errorText
                 : card.account.cardState === "loading" ? "در حال گرفتن اطلاعات حساب…"
-                : "برای این شماره اشتراکی ثبت نشده."
+                : "برای این شماره اشتراکی ثبت نشده.")
             font.family: Theme.fontFamily
             font.pixelSize: 14
             color: Theme.text
@@ -82,7 +82,7 @@ Card {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
-                    text: card.account.planTitle
+                    text: PersianFormat.text(card.account.planTitle)
                     font.family: Theme.fontFamily
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
@@ -91,7 +91,7 @@ Card {
                 Text {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
-                    text: card.account.untilText
+                    text: PersianFormat.text(card.account.untilText)
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                     color: Theme.textSecondary
@@ -110,7 +110,7 @@ Card {
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
-                    text: card.account.active ? "فعال" : "تمام شده"
+                    text: PersianFormat.text(card.account.active ? "فعال" : "تمام شده")
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                     font.weight: Font.Medium

@@ -43,7 +43,7 @@ Popup {
             width: dialog.availableWidth
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
-            text: "نسخه " + (dialog.release.versionText || "") + " آماده است"
+            text: PersianFormat.text("نسخه " + (dialog.release.versionText || "") + " آماده است")
             font.family: Theme.fontFamily
             font.pixelSize: 18
             font.weight: Font.DemiBold
@@ -63,7 +63,7 @@ Popup {
             visible: (dialog.release.notes || "").length > 0
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
-            text: dialog.release.notes || ""
+            text: PersianFormat.text(dialog.release.notes || "")
             font.family: Theme.fontFamily
             font.pixelSize: 13
             lineHeight: 1.5

@@ -37,7 +37,7 @@ Rectangle {
         spacing: 2
         Text {
             width: parent.width
-            text: banner.announcement.title || ""
+            text: PersianFormat.text(banner.announcement.title || "")
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily
@@ -47,7 +47,7 @@ Rectangle {
         }
         Text {
             width: parent.width
-            text: banner.announcement.body || ""
+            text: PersianFormat.text(banner.announcement.body || "")
             visible: text.length > 0
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
@@ -60,6 +60,14 @@ Rectangle {
     Item {
         id: close
         width: 32; height: 32
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                banner.dismissed(banner.announcement.id)
+            }
+        }
+        FocusRing { targetRadius: 10 }
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.top: parent.top

@@ -21,6 +21,16 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool selected: index === bar.currentTab
+                activeFocusOnTab: true
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                Accessible.onPressAction: bar.tabSelected(item.index)
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        event.accepted = true
+                        bar.tabSelected(item.index)
+                    }
+                }
                 width: bar.width / Math.max(1, bar.tabs.length)
                 height: bar.height
                 Column {
@@ -41,13 +51,14 @@ Rectangle {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: item.modelData.label
+                        text: PersianFormat.text(item.modelData.label)
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                         font.weight: item.selected ? Font.DemiBold : Font.Normal
                         color: item.selected ? Theme.accent : Theme.textSecondary
                     }
                 }
+                FocusRing { anchors.margins: 4; targetRadius: 12 }
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor

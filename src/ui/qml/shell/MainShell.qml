@@ -29,6 +29,7 @@ PageBackdrop {
         catalogue.start()
         // The home page's measurements wait for the first frame.
         Qt.callLater(connectionPanel.start)
+        Qt.callLater(pages.focusCurrent)
     }
 
     // Wide layout: rail at the start edge, a 44 px top bar over the page.
@@ -70,6 +71,7 @@ PageBackdrop {
             onRetryRequested: catalogue.retry()
         }
         ShellPages {
+            id: pages
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: banner.bottom

@@ -43,6 +43,16 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool selected: index === rail.currentTab
+                activeFocusOnTab: true
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                Accessible.onPressAction: rail.tabSelected(item.index)
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        event.accepted = true
+                        rail.tabSelected(item.index)
+                    }
+                }
                 width: 68; height: 58
                 Rectangle {
                     anchors.fill: parent
@@ -63,13 +73,14 @@ Rectangle {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: item.modelData.label
+                        text: PersianFormat.text(item.modelData.label)
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                         font.weight: item.selected ? Font.DemiBold : Font.Normal
                         color: item.selected ? Theme.accent : Theme.textSecondary
                     }
                 }
+                FocusRing { targetRadius: 14; gap: 2 }
                 MouseArea {
                     id: mouse
                     anchors.fill: parent

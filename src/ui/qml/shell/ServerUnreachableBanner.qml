@@ -35,7 +35,7 @@ Rectangle {
         anchors.right: button.left
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        text: banner.text
+        text: PersianFormat.text(banner.text)
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignLeft
         font.family: Theme.fontFamily
@@ -45,6 +45,14 @@ Rectangle {
     Item {
         id: button
         anchors.right: parent.right
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                if (!banner.retrying) banner.retryRequested()
+            }
+        }
+        FocusRing { targetRadius: 10 }
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         width: row.implicitWidth + 24
@@ -62,7 +70,7 @@ Rectangle {
             spacing: 6
             BusyIndicator {
                 visible: banner.retrying
-                running: banner.retrying && WindowActivity.active
+                running: visible && banner.retrying && WindowActivity.active
                 width: 16; height: 16
                 padding: 0 // the style's padding leaves nothing to draw at this size
                 palette.dark: Theme.warning
@@ -76,7 +84,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
-                text: banner.retryText
+                text: PersianFormat.text(banner.retryText)
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 font.weight: Font.Medium

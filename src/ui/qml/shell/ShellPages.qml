@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velmora
 
 // The five tab pages; the shown one changes with a 240 ms fade and slide.
@@ -10,7 +11,24 @@ Item {
     property ShellCatalogue catalogue
     property ConnectionPanel panel
 
+    // The shown page's main control takes the keyboard focus: when the shell opens, and when
+    // a page opens another (a chosen game opens home) while the focus is on the page.
+    function focusCurrent() {
+        const loader = pageRepeater.itemAt(pages.currentTab)
+        if (loader && loader.item && loader.item.focusFirst)
+            loader.item.focusFirst()
+    }
+    function focusOnPages() {
+        for (let item = pages.Window.activeFocusItem; item; item = item.parent) {
+            if (item === pages)
+                return true
+        }
+        return false
+    }
+    onCurrentTabChanged: if (focusOnPages()) Qt.callLater(focusCurrent)
+
     Repeater {
+        id: pageRepeater
         model: pages.tabs
         delegate: Loader {
             id: pageLoader

@@ -21,7 +21,7 @@ DragArea {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
-            text: "Velmora"
+            text: PersianFormat.text("Velmora")
             font.family: Theme.fontFamily
             font.pixelSize: 20
             font.weight: Font.DemiBold

@@ -14,6 +14,14 @@ Item {
     Item {
         id: back
         width: 40; height: 40
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                header.backRequested()
+            }
+        }
+        FocusRing { targetRadius: 12 }
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         Rectangle {
@@ -46,7 +54,7 @@ Item {
         anchors.right: chip.visible ? chip.left : parent.right
         anchors.rightMargin: chip.visible ? 10 : 0
         anchors.verticalCenter: parent.verticalCenter
-        text: header.title
+        text: PersianFormat.text(header.title)
         horizontalAlignment: Text.AlignLeft
         wrapMode: Text.Wrap
         maximumLineCount: 2

@@ -52,7 +52,7 @@ Column {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         // Starts with Latin letters: a right-to-left mark keeps the line right to left.
-        text: "\u200F" + SupportTexts.imageNote
+        text: PersianFormat.text(SupportTexts.imageNote)
         font.family: Theme.fontFamily
         font.pixelSize: 12
         color: Theme.textSecondary

@@ -13,6 +13,14 @@ Item {
     height: header.height + (open ? answerLabel.implicitHeight + 10 : 0) + 28
     clip: true
     Behavior on height { NumberAnimation { duration: 220; easing.type: Easing.BezierSpline; easing.bezierCurve: tile.easeOut } }
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            tile.open = !tile.open
+        }
+    }
+    FocusRing { targetRadius: 16; gap: -1 }
 
     Rectangle {
         anchors.fill: parent
@@ -35,7 +43,7 @@ Item {
             anchors.right: arrow.left
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
-            text: tile.questionText
+            text: PersianFormat.text(tile.questionText)
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
@@ -60,7 +68,7 @@ Item {
         anchors.top: header.bottom
         anchors.topMargin: 10
         width: parent.width - 36
-        text: tile.answerText
+        text: PersianFormat.text(tile.answerText)
         horizontalAlignment: Text.AlignLeft
         wrapMode: Text.Wrap
         opacity: tile.open ? 1 : 0

@@ -41,7 +41,7 @@ Item {
 
             Text {
                 width: parent.width
-                text: SupportTexts.helpTitle
+                text: PersianFormat.text(SupportTexts.helpTitle)
                 horizontalAlignment: Text.AlignLeft
                 font.family: Theme.fontFamily
                 font.pixelSize: 23
@@ -52,7 +52,7 @@ Item {
             }
             Text {
                 width: parent.width
-                text: SupportTexts.helpSubtitle
+                text: PersianFormat.text(SupportTexts.helpSubtitle)
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
@@ -82,6 +82,8 @@ Item {
                         questionText: question
                         answerText: answer
                         Component.onCompleted: open = initiallyOpen
+                        // The single match of a search opens while it is typed.
+                        onInitiallyOpenChanged: if (initiallyOpen) open = true
                     }
                 }
             }
@@ -96,7 +98,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: SupportTexts.nothingFoundTitle
+                    text: PersianFormat.text(SupportTexts.nothingFoundTitle)
                     font.family: Theme.fontFamily
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
@@ -106,7 +108,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: SupportTexts.nothingFoundText
+                    text: PersianFormat.text(SupportTexts.nothingFoundText)
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                     lineHeight: 1.75
@@ -133,7 +135,7 @@ Item {
                 topPadding: 18
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: SupportTexts.signInFirst
+                text: PersianFormat.text(SupportTexts.signInFirst)
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 color: Theme.textSecondary

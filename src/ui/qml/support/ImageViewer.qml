@@ -60,6 +60,14 @@ Popup {
     Rectangle {
         id: closeButton
         anchors.top: parent.top
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                viewer.close()
+            }
+        }
+        FocusRing { targetRadius: 20 }
         anchors.right: parent.right
         anchors.margins: 16
         width: 40; height: 40; radius: 20

@@ -41,7 +41,7 @@ Item {
             x: message.pad
             y: 10
             width: Math.min(implicitWidth, message.maxBubble - 2 * message.pad)
-            text: message.row.body || ""
+            text: PersianFormat.text(message.row.body || "")
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
@@ -53,6 +53,14 @@ Item {
         Item {
             id: thumb
             visible: message.hasImage
+            activeFocusOnTab: visible
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                    event.accepted = true
+                    if (thumb.ready) message.imageOpened(message.row.imageUrl)
+                }
+            }
+            FocusRing { targetRadius: 8 }
             x: 6
             y: 6
             readonly property bool ready: picture.status === Image.Ready
@@ -105,13 +113,13 @@ Item {
         spacing: 4
         Text {
             visible: !message.mine
-            text: (message.row.author || "") + SupportTexts.metaSeparator
+            text: PersianFormat.text((message.row.author || "") + SupportTexts.metaSeparator)
             font.family: Theme.fontFamily
             font.pixelSize: 12
             color: Theme.textSecondary
         }
         Text {
-            text: message.row.time || ""
+            text: PersianFormat.text(message.row.time || "")
             font.family: Theme.fontFamily
             font.pixelSize: 12
             color: Theme.textSecondary
@@ -125,7 +133,7 @@ Item {
         }
         Text {
             visible: message.mine
-            text: message.row.seen ? SupportTexts.seen : SupportTexts.sent
+            text: PersianFormat.text(message.row.seen ? SupportTexts.seen : SupportTexts.sent)
             font.family: Theme.fontFamily
             font.pixelSize: 12
             color: message.row.seen ? Theme.accent : Theme.textSecondary

@@ -16,7 +16,7 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
-        text: chip.status.text || ""
+        text: PersianFormat.text(chip.status.text || "")
         font.family: Theme.fontFamily
         font.pixelSize: 12
         font.weight: Font.Medium

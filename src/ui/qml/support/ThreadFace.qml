@@ -35,7 +35,7 @@ Column {
         topPadding: 6
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: SupportTexts.closedNote
+        text: PersianFormat.text(SupportTexts.closedNote)
         font.family: Theme.fontFamily
         font.pixelSize: 13
         lineHeight: 1.75

@@ -31,7 +31,7 @@ Column {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: SupportTexts.listTitle
+            text: PersianFormat.text(SupportTexts.listTitle)
             font.family: Theme.fontFamily
             font.pixelSize: 16
             font.weight: Font.DemiBold
@@ -41,7 +41,7 @@ Column {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: SupportTexts.listSubtitle
+            text: PersianFormat.text(SupportTexts.listSubtitle)
             font.family: Theme.fontFamily
             font.pixelSize: 13
             lineHeight: 1.75
@@ -58,7 +58,7 @@ Column {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: face.panel.listError
+            text: PersianFormat.text(face.panel.listError)
             font.family: Theme.fontFamily
             font.pixelSize: 13
             color: Theme.danger

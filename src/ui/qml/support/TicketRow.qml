@@ -9,6 +9,14 @@ Item {
 
     implicitHeight: texts.implicitHeight + 28
 
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            item.clicked()
+        }
+    }
+    FocusRing { targetRadius: 18 }
     Card {
         anchors.fill: parent
         radius: 18
@@ -46,7 +54,7 @@ Item {
                 anchors.left: parent.left
                 anchors.right: time.left
                 anchors.rightMargin: 10
-                text: item.row.subject || ""
+                text: PersianFormat.text(item.row.subject || "")
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -61,7 +69,7 @@ Item {
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.topMargin: 2
-                text: item.row.time || ""
+                text: PersianFormat.text(item.row.time || "")
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 color: Theme.textSecondary
@@ -69,7 +77,7 @@ Item {
         }
         Text {
             width: parent.width
-            text: item.row.preview || ""
+            text: PersianFormat.text(item.row.preview || "")
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             maximumLineCount: 2
