@@ -71,9 +71,6 @@ void capAnswer(QNetworkReply* reply, qint64 limit, const std::shared_ptr<bool>& 
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stop](qint64 received, qint64) { stop(received); });
     // A chunked answer has no length and its progress is not always reported: count what waits.
     QObject::connect(reply, &QIODevice::readyRead, reply, [reply, stop] { stop(reply->bytesAvailable()); });
-    // The network thread stops reading once one byte more than the limit waits, however
-    // late the checks above get to run on a busy interface thread.
-    reply->setReadBufferSize(limit + 1);
 }
 }
 

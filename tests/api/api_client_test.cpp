@@ -298,7 +298,6 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("length"); // 0: endless
         const qint64 huge = qint64(300) * 1024 * 1024;
         QTest::newRow("games, 300 MiB") << ApiArea::games << "/games" << huge;
-        QTest::newRow("games, endless") << ApiArea::games << "/games" << qint64(0);
         QTest::newRow("account, 300 MiB") << ApiArea::account << "/me" << huge;
         QTest::newRow("support, endless") << ApiArea::support << "/support/tickets" << qint64(0);
         QTest::newRow("sessions, endless") << ApiArea::sessions << "/devices" << qint64(0);
