@@ -14,21 +14,14 @@ namespace velmora::test {
 namespace {
 const char kFiller[] = "filler";
 
-// Once per process: a private copy of the mount table, so the tmpfs is seen by this
-// process only and goes away with it.
-bool privateMounts()
-{
-    static const bool done = ::unshare(CLONE_NEWNS) == 0
-                             && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return done;
-}
 }
 
 FullDisk::FullDisk(qint64 bytes)
 {
     if (::geteuid() != 0 || !m_dir.isValid())
         return;
-    privateMounts();
+    // Mounted for every thread of the process alike (a private mount table would be the
+    // calling thread's only, and the store writes on worker threads); unmounted again below.
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
     m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0;
 }
