@@ -46,10 +46,11 @@ std::optional<QString> prepare(const QString& path)
     // Created here, so that the file is the user's own before the first record.
     const bool reset = info.exists() && info.size() > ConnectionLog::kResetBytes;
     QFile file(path);
+    // A file that cannot be opened now may be writable later: every record tries again.
     if (!file.open(QIODevice::WriteOnly | (reset ? QIODevice::Truncate : QIODevice::Append)))
-        return file.errorString();
-    if (!platform::makeFilePrivate(path, error))
-        return error;
+        debug(QStringLiteral("دفترچهی اتصال باز نشد: "), file.errorString());
+    else if (!platform::makeFilePrivate(path, error))
+        debug(QStringLiteral("دفترچهی اتصال باز نشد: "), error);
     return std::nullopt;
 }
 
