@@ -40,7 +40,8 @@ bool clippedAway(const QQuickItem* item)
     return false;
 }
 
-const QRegularExpression kLatinDigit(QStringLiteral("[0-9]"));
+// A digit standing as a number; digits inside a Latin name ("PS5") are part of the name.
+const QRegularExpression kLatinDigit(QStringLiteral("(?<![A-Za-z0-9])[0-9]+(?![A-Za-z])"));
 }
 
 QStringList shownTexts(QQuickItem* root)
