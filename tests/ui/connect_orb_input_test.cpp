@@ -80,6 +80,8 @@ Item {
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, QPoint(150, 40));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, QPoint(36, 36));
         QCOMPARE(this->taps(), taps);
+        // An orb that cannot be tapped leaves the tab order once focus has moved on.
+        m_orb->setFocus(false);
         QCOMPARE(m_orb->activeFocusOnTab(), tappable);
     }
 

@@ -131,13 +131,14 @@ private Q_SLOTS:
             QCOMPARE(openedAt(page, 0), opensItself);
     }
 
-    void aTileThatAlreadyExistsIsNotOpenedBySearch()
+    // The one answer left by a search opens while typing, even a tile that was shown before.
+    void aSearchNarrowedToOneOpensThatTile()
     {
         HelpPageModel::Sources sources;
         HelpPageModel page(sources); // the built-in questions
         page.setQuery(QStringLiteral("VPN"));
         QCOMPARE(page.questions()->rowCount(), 1);
-        QVERIFY(!openedAt(page, 0)); // it was shown before the search narrowed to it
+        QVERIFY(openedAt(page, 0));
     }
 };
 
