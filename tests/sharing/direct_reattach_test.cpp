@@ -108,7 +108,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(rig.reattach(rig.server));
-        QVERIFY(clock.elapsed() >= 200); // two waits
+        QVERIFY(clock.elapsed() >= 180); // two waits (coarse timers may fire 5 % early)
         QCOMPARE(rig.backend.asked, QStringList(3, QStringLiteral("10.66.4.20")));
         DirectSession expected = session();
         expected.problem = RoutedProblem::attach;
