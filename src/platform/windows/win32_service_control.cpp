@@ -92,4 +92,16 @@ void stopAndDeleteService()
     DeleteService(service.get());
 }
 
+bool serviceIsRunning()
+{
+    Handle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager)
+        return false;
+    Handle service(OpenServiceW(manager.get(), kServiceName, SERVICE_QUERY_STATUS));
+    if (!service)
+        return false; // deleted, or never there
+    SERVICE_STATUS status{};
+    return QueryServiceStatus(service.get(), &status) && status.dwCurrentState == SERVICE_RUNNING;
+}
+
 }

@@ -27,5 +27,7 @@ std::optional<ServiceFailure> createAndStartService(const std::wstring& commandL
 
 // Asks the service to stop, waits up to 10 s for it, and deletes it; gives up silently.
 void stopAndDeleteService();
+// The engine's service exists and runs.
+bool serviceIsRunning();
 
 }

@@ -28,19 +28,7 @@ namespace velmora::platform {
 
 bool WindowsServiceControl::isRunning()
 {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    if (!manager)
-        return false;
-    SC_HANDLE service = OpenServiceW(manager, kName, SERVICE_QUERY_STATUS);
-    if (!service) {
-        CloseServiceHandle(manager);
-        return false; // deleted, or never there
-    }
-    SERVICE_STATUS status{};
-    const bool running = QueryServiceStatus(service, &status) && status.dwCurrentState == SERVICE_RUNNING;
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return running;
+    return win32::serviceIsRunning();
 }
 
 }
