@@ -46,7 +46,7 @@ void ConnectOrbRing::setShare(qreal share)
     m_share = share;
     Q_EMIT shareChanged();
     m_fill.stop();
-    if (MotionPreference::instance().reduced()) {
+    if (MotionPreference::instance().reduced() || qAbs(share - m_shown) < kGlideFrom) {
         setShown(share);
         return;
     }

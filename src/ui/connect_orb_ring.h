@@ -24,6 +24,9 @@ class ConnectOrbRing : public QQuickPaintedItem
 
 public:
     static constexpr int kShareMs = 700;
+    // A step smaller than this (a reading a few milliseconds off the last) is drawn at once:
+    // gliding it would redraw the window for most of a second after every reading.
+    static constexpr qreal kGlideFrom = 0.05;
 
     explicit ConnectOrbRing(QQuickItem* parent = nullptr);
 

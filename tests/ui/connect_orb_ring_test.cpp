@@ -67,6 +67,9 @@ private Q_SLOTS:
         ring.setShare(0.75);
         QCOMPARE(ring.shownShare(), 0.0);
         QTRY_COMPARE_WITH_TIMEOUT(ring.shownShare(), 0.75, 5000);
+        // The next reading a few milliseconds off: no glide, one frame.
+        ring.setShare(0.73);
+        QCOMPARE(ring.shownShare(), 0.73);
         MotionPreference::instance().setReduced(true);
         ring.setShare(0.04);
         QCOMPARE(ring.shownShare(), 0.04);
