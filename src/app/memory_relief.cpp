@@ -15,12 +15,14 @@ MemoryRelief::MemoryRelief(AppRoot& root, QQmlEngine& engine, QQuickWindow& wind
     , m_engine(engine)
     , m_window(window)
 {
+    // Either way round one screen has replaced the other: once it has settled, what the old
+    // one held goes back.
     connect(&m_root, &AppRoot::phoneChanged, this, [this] {
-        if (!m_root.loggedIn())
-            QTimer::singleShot(kSettleMs, this, [this] {
-                if (!m_root.loggedIn())
-                    releaseNow();
-            });
+        const bool loggedIn = m_root.loggedIn();
+        QTimer::singleShot(kSettleMs, this, [this, loggedIn] {
+            if (m_root.loggedIn() == loggedIn)
+                releaseNow();
+        });
     });
 }
 

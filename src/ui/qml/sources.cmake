@@ -7,6 +7,7 @@ qt_target_qml_sources(velmora_core
     ui/qml/common/Card.qml
     ui/qml/common/DragArea.qml
     ui/qml/common/ErrorBox.qml
+    ui/qml/common/KeepFocusInView.qml
     ui/qml/common/FocusRing.qml
     ui/qml/common/Icon.qml
     ui/qml/common/LinkButton.qml

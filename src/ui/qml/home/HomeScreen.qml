@@ -90,6 +90,7 @@ FocusScope {
 
     Flickable {
         id: scroller
+        KeepFocusInView { flickable: scroller }
         anchors.fill: parent
         contentHeight: Math.max(body.height + 40, height)
         clip: true

@@ -19,6 +19,8 @@ PageBackdrop {
     }
 
     Flickable {
+        id: loginScroll
+        KeepFocusInView { flickable: loginScroll }
         anchors.top: topBar.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left

@@ -83,6 +83,8 @@ Item {
             color: Theme.hairline
         }
         Flickable {
+            id: wideScroll
+            KeepFocusInView { flickable: wideScroll }
             anchors.left: divider.right
             anchors.right: parent.right
             anchors.top: parent.top
@@ -104,6 +106,8 @@ Item {
 
     // Compact: the list, or one section as a page with a back control.
     Flickable {
+        id: compactScroll
+        KeepFocusInView { flickable: compactScroll }
         anchors.fill: parent
         visible: tab.compact
         contentWidth: width

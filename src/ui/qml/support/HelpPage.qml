@@ -17,6 +17,7 @@ Item {
 
     Flickable {
         id: flick
+        KeepFocusInView { flickable: flick }
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
