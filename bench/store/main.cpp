@@ -74,11 +74,12 @@ int main(int argc, char* argv[])
         loading.push_back(timer.nsecsElapsed() / 1e6);
     }
 
+    const QString oversized(50 * 1024 * 1024, QChar('x'));
     QElapsedTimer refusal;
     refusal.start();
     {
         SettingsStore store(path);
-        store.writeText(SettingsStore::kGamesCache, QString(50 * 1024 * 1024, QChar('x')));
+        store.writeText(SettingsStore::kGamesCache, oversized);
     }
     const double refusedMs = refusal.nsecsElapsed() / 1e6;
 

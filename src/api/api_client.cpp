@@ -1,6 +1,7 @@
 #include "api/api_client.h"
 
 #include "api/api_error.h"
+#include "platform/memory_release.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -52,14 +53,29 @@ ReadOutcome readCaught(ApiArea area, int status, const QByteArray& contentType, 
     }
 }
 
-// Stops the transfer as soon as the answer says or shows that it is larger than the limit:
-// Qt would otherwise keep the whole body, however large or endless, in memory.
-void capAnswer(QNetworkReply* reply, qint64 limit, const std::shared_ptr<bool>& cut)
+// What has arrived of an answer, read off the reply as it comes.
+struct AnswerBody
 {
-    auto stop = [reply, limit, cut](qint64 size) {
-        if (size > limit && !*cut) {
-            *cut = true;
+    QByteArray data;
+    bool cut = false;
+};
+
+// Qt keeps at most this much of an answer that nobody has read yet: the transfer waits for
+// us instead of filling memory while the interface thread is busy elsewhere.
+constexpr qint64 kReadAhead = 256 * 1024;
+
+// Collects the answer and stops the transfer as soon as the answer says or shows that it is
+// larger than the limit, however large or endless it is.
+void capAnswer(QNetworkReply* reply, qint64 limit, const std::shared_ptr<AnswerBody>& body)
+{
+    reply->setReadBufferSize(kReadAhead);
+    auto stop = [reply, limit, body](qint64 size) {
+        if (size > limit && !body->cut) {
+            body->cut = true;
+            body->data = QByteArray();
             reply->abort();
+            // What the runaway answer took of the heap goes back now, not at the next logout.
+            platform::releaseFreedMemory();
         }
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stop] {
@@ -68,9 +84,20 @@ void capAnswer(QNetworkReply* reply, qint64 limit, const std::shared_ptr<bool>& 
         if (known)
             stop(length);
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stop](qint64 received, qint64) { stop(received); });
-    // A chunked answer has no length and its progress is not always reported: count what waits.
-    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, stop] { stop(reply->bytesAvailable()); });
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, body, stop] {
+        if (body->cut)
+            return;
+        body->data += reply->readAll();
+        stop(body->data.size());
+    });
+}
+
+// The whole body once the reply has finished: what was collected and what still waits.
+QByteArray takeBody(QNetworkReply* reply, AnswerBody& body)
+{
+    QByteArray all = std::move(body.data);
+    all += reply->readAll();
+    return all;
 }
 }
 
@@ -78,6 +105,7 @@ void capAnswer(QNetworkReply* reply, qint64 limit, const std::shared_ptr<bool>& 
 struct ApiClient::Reply
 {
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
+    std::shared_ptr<AnswerBody> body;
 };
 
 struct ApiClient::Pool
@@ -164,19 +192,20 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::send(ApiRequest request)
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         request.method == "POST" ? pool->manager->post(http, request.body.value_or(QByteArray("{}")))
                                  : pool->manager->sendCustomRequest(http, request.method));
-    const auto cut = std::make_shared<bool>(false);
-    capAnswer(reply.get(), limit, cut);
+    const auto received = std::make_shared<AnswerBody>();
+    capAnswer(reply.get(), limit, received);
     pool->inFlight.insert(reply.get());
     const bool finished = co_await qCoro(reply.get()).waitForFinished(timeout);
     pool->inFlight.remove(reply.get());
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (*cut)
+    if (received->cut)
         raiseAnswerTooLarge(status.toInt(), limit);
     if (!finished) {
         if (request.onLateAnswer) {
             auto late = std::make_shared<Reply>();
             late->reply = std::move(reply);
+            late->body = received;
             awaitLateAnswer(late, pool, area, request.onLateAnswer, request.lateWait); // goes on by itself
         } else {
             reply->abort();
@@ -186,7 +215,7 @@ QCoro::Task<std::optional<QJsonObject>> ApiClient::send(ApiRequest request)
     if (noAnswer(reply->error()) || !status.isValid())
         raiseFailureBeforeAnswer(area, reply->errorString());
     const QByteArray contentType = reply->rawHeader("content-type");
-    QByteArray body = reply->readAll();
+    QByteArray body = takeBody(reply.get(), *received);
     reply.reset(); // its buffers go before the body is parsed
     if (body.size() <= kParseAwayBytes)
         co_return readAnswer(area, status.toInt(), contentType, body);
@@ -209,11 +238,11 @@ QCoro::Task<> ApiClient::awaitLateAnswer(std::shared_ptr<Reply> late, std::share
         co_return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (noAnswer(reply->error()) || !status.isValid())
+    if (late->body->cut || noAnswer(reply->error()) || !status.isValid())
         co_return;
     std::optional<QJsonObject> answer;
     try {
-        answer = readAnswer(area, status.toInt(), reply->rawHeader("content-type"), reply->readAll());
+        answer = readAnswer(area, status.toInt(), reply->rawHeader("content-type"), takeBody(reply, *late->body));
     } catch (...) {
         co_return; // a refusal or a malformed answer: nothing was granted
     }

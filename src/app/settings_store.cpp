@@ -210,6 +210,9 @@ std::optional<QString> SettingsStore::readText(const QString& key)
 bool SettingsStore::writeText(const QString& key, const QString& value)
 {
     try {
+        // Refused before it is copied into a JSON value: that copy alone is the value twice over.
+        if (value.size() > kMaxValueBytes)
+            throw Failure{tooLargeText(value.size())};
         setValue(key, value);
         return true;
     } catch (const Failure& f) {

@@ -295,12 +295,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<ApiArea>("area");
         QTest::addColumn<QString>("path");
-        // Endless answers are not among the rows: the flood server shares the client's thread
-        // and starves it, so the cut comes late; they need a server on a thread of its own.
         QTest::addColumn<qint64>("length"); // 0: endless
         const qint64 huge = qint64(300) * 1024 * 1024;
         QTest::newRow("games, 300 MiB") << ApiArea::games << "/games" << huge;
         QTest::newRow("account, 300 MiB") << ApiArea::account << "/me" << huge;
+        QTest::newRow("games, endless") << ApiArea::games << "/games" << qint64(0);
+        QTest::newRow("support, endless") << ApiArea::support << "/support/tickets" << qint64(0);
+        QTest::newRow("sessions, endless") << ApiArea::sessions << "/sessions" << qint64(0);
     }
 
     void hugeAnswersStopAtTheCap()

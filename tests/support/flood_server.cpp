@@ -1,6 +1,7 @@
 #include "support/flood_server.h"
 
 #include <QHostAddress>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 namespace velmora::test {
@@ -10,20 +11,37 @@ constexpr qint64 kBlock = 256 * 1024;
 constexpr qint64 kHighWater = 1024 * 1024;
 }
 
-FloodServer::FloodServer(qint64 length, QObject* parent) : QObject(parent), m_length(length)
+FloodServer::FloodServer(qint64 length) : m_length(length)
 {
-    m_server.listen(QHostAddress::LocalHost);
-    connect(&m_server, &QTcpServer::newConnection, this, &FloodServer::onConnection);
+    m_thread.start();
+    moveToThread(&m_thread);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_server = new QTcpServer(this);
+            m_server->listen(QHostAddress::LocalHost);
+            m_port = m_server->serverPort();
+            connect(m_server, &QTcpServer::newConnection, this, &FloodServer::onConnection);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+FloodServer::~FloodServer()
+{
+    // The server and its sockets go on their own thread, before it stops.
+    QMetaObject::invokeMethod(this, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
 }
 
 QString FloodServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
 }
 
 void FloodServer::onConnection()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         auto started = std::make_shared<bool>(false);
         auto left = std::make_shared<qint64>(m_length);
