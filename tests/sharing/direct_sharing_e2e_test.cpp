@@ -181,6 +181,9 @@ private Q_SLOTS:
         QVERIFY(SharingStateFile::instance().load().value("active").toBool());
         QVERIFY(adapterText().contains("10.66.0.1/16"));
         QVERIFY(linkText().contains("mtu 1384"));
+        QCOMPARE(adapterForwarding(), QStringLiteral("1"));
+        const Run rules = run("nft", {"list", "ruleset"});
+        QVERIFY2(rules.exitCode == 0 && !rules.output.contains("masquerade"), qPrintable(rules.output)); // no translation
 
         // The console is set up by hand with exactly these values.
         QCOMPARE(inConsole({"ip", "link", "set", "dev", "eth0", "mtu", QString::number(shown.mtu)}).exitCode, 0);
@@ -217,6 +220,9 @@ private Q_SLOTS:
     void killedClientIsUndoneAtTheNextStart()
     {
         QVERIFY(test::runVoidTask(m_connection->disconnect(), 20s));
+        // Settings a teardown without the snapshot would not give back (forwarding off, MTU 1500).
+        QCOMPARE(run("sysctl", {"-w", "net/ipv4/conf/" + kAdapter + "/forwarding=1"}).exitCode, 0);
+        QCOMPARE(run("ip", {"link", "set", "dev", kAdapter, "mtu", "1420"}).exitCode, 0);
         QProcess client;
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(QCoreApplication::applicationFilePath(), {"--direct-and-wait", m_token, m_backend.baseUrl()});
@@ -229,18 +235,20 @@ private Q_SLOTS:
                  said.constData());
         QVERIFY2(said.contains("shared direct"), said.constData());
         QVERIFY(adapterText().contains("10.66.0.1/16"));
-        QCOMPARE(adapterForwarding(), QStringLiteral("1"));
+        QVERIFY(linkText().contains("mtu 1384"));
         ::kill(client.processId(), SIGKILL);
         QVERIFY(client.waitForFinished(5000));
         QCOMPARE(SharingStateFile::instance().load().value("active").toBool(), true);
 
-        // The next start.
+        // The next start puts back what the snapshot in the file says.
         SharingCleanup cleanup(SharingComponents::forSystem(), SharingStateFile::instance(), SharingValues::instance());
         QVERIFY(test::runVoidTask(cleanup.undoDirectLeftover(), 20s));
         QVERIFY2(!adapterText().contains("10.66.0.1"), qPrintable(adapterText()));
-        QVERIFY2(linkText().contains("mtu 1500"), qPrintable(linkText()));
-        QCOMPARE(adapterForwarding(), m_forwardingBefore);
+        QVERIFY2(linkText().contains("mtu 1420"), qPrintable(linkText()));
+        QCOMPARE(adapterForwarding(), QStringLiteral("1"));
         QCOMPARE(SharingStateFile::instance().load().value("active").toBool(true), false);
+        run("sysctl", {"-w", "net/ipv4/conf/" + kAdapter + "/forwarding=" + m_forwardingBefore});
+        run("ip", {"link", "set", "dev", kAdapter, "mtu", "1500"});
         // The killed client's tunnel is collected like any leftover.
         QVERIFY(test::runVoidTask(m_connection->disconnect(), 20s));
     }
