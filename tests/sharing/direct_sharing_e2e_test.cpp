@@ -40,9 +40,11 @@ namespace {
 const QString kGame = QStringLiteral("skyreach-arena");
 const QString kExitNode = QStringLiteral("de-fra");
 const QString kGameServer = QStringLiteral("34.1.2.3");
-// Names only the console asks for, each with an address nothing else opens.
+// Names only the console asks for, each with an address in a /24 nothing else opens (a
+// console's answers may open their whole /24).
 const QString kConsoleName = QStringLiteral("auth.np.direct-check.example");
 const QString kConsoleNameAgain = QStringLiteral("matchmaking.np.direct-check.example");
+const QString kGameName = QStringLiteral("match.skyreach-arena.example");
 const QString kAdapter = QStringLiteral("console0");
 
 QString console()
@@ -53,9 +55,11 @@ QString console()
 QString addressFor(const QString& name)
 {
     if (name == kConsoleName)
-        return QStringLiteral("34.1.2.77");
+        return QStringLiteral("34.1.3.77");
     if (name == kConsoleNameAgain)
-        return QStringLiteral("34.1.2.78");
+        return QStringLiteral("34.1.4.78");
+    if (name == kGameName)
+        return QStringLiteral("34.1.5.79");
     return kGameServer;
 }
 
@@ -65,12 +69,14 @@ struct Run
     QString output;
 };
 
+// The event loop keeps running meanwhile: the backend's echo endpoints and the name server
+// live in this process, and a blocked loop answers no ping and no query.
 Run run(const QString& program, const QStringList& arguments, int limitMs = 15000)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(limitMs)) {
+    if (!test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::milliseconds(limitMs))) {
         process.kill();
         process.waitForFinished();
         return {};
@@ -99,9 +105,15 @@ QString adapterForwarding()
     return run(QStringLiteral("sysctl"), {"-n", "net/ipv4/conf/" + kAdapter + "/forwarding"}).output.trimmed();
 }
 
+// Empty when the adapter holds no IPv4 address.
 QString adapterText()
 {
     return run(QStringLiteral("ip"), {"-4", "addr", "show", "dev", kAdapter}).output;
+}
+
+QString linkText()
+{
+    return run(QStringLiteral("ip"), {"link", "show", "dev", kAdapter}).output;
 }
 
 int consoleQuery(const QStringList& arguments);
@@ -168,7 +180,10 @@ private Q_SLOTS:
         QCOMPARE(sharing.consoleDnsText(), QStringLiteral("10.66.0.1"));
         QVERIFY(SharingStateFile::instance().load().value("active").toBool());
         QVERIFY(adapterText().contains("10.66.0.1/16"));
-        QVERIFY(adapterText().contains("mtu 1384"));
+        QVERIFY(linkText().contains("mtu 1384"));
+        QCOMPARE(adapterForwarding(), QStringLiteral("1"));
+        const Run rules = run("nft", {"list", "ruleset"});
+        QVERIFY2(rules.exitCode == 0 && !rules.output.contains("masquerade"), qPrintable(rules.output)); // no translation
 
         // The console is set up by hand with exactly these values.
         QCOMPARE(inConsole({"ip", "link", "set", "dev", "eth0", "mtu", QString::number(shown.mtu)}).exitCode, 0);
@@ -177,7 +192,7 @@ private Q_SLOTS:
 
         // It reaches the tunnel's gateway, and what leaves through the tunnel carries the
         // console's own address.
-        consoleWorks(*config, shown.address, kConsoleName);
+        consoleWorks(*config, shown.address, {kConsoleName, kGameName});
 
         // A disconnect and a reconnect: the same address is asked for and granted again.
         const int changes = values.directChanged();
@@ -189,13 +204,13 @@ private Q_SLOTS:
         QCOMPARE(values.currentDirect()->allocation.address, shown.address);
         QCOMPARE(values.currentDirect()->problem, std::optional<RoutedProblem>());
         sharing.setInputs(consoleSharingInputs(m_connection.get()));
-        consoleWorks(*config, shown.address, kConsoleNameAgain);
+        consoleWorks(*config, shown.address, {kConsoleNameAgain});
 
         // Stopping puts the adapter back.
         QVERIFY(test::runVoidTask(sharing.toggle(), 20s));
         QVERIFY(!values.currentDirect());
         QVERIFY2(!adapterText().contains("10.66.0.1"), qPrintable(adapterText()));
-        QVERIFY(adapterText().contains("mtu 1500"));
+        QVERIFY2(linkText().contains("mtu 1500"), qPrintable(linkText()));
         QCOMPARE(adapterForwarding(), m_forwardingBefore);
         QCOMPARE(SharingStateFile::instance().load().value("active").toBool(true), false);
         sharing.close();
@@ -205,6 +220,9 @@ private Q_SLOTS:
     void killedClientIsUndoneAtTheNextStart()
     {
         QVERIFY(test::runVoidTask(m_connection->disconnect(), 20s));
+        // Settings a teardown without the snapshot would not give back (forwarding off, MTU 1500).
+        QCOMPARE(run("sysctl", {"-w", "net/ipv4/conf/" + kAdapter + "/forwarding=1"}).exitCode, 0);
+        QCOMPARE(run("ip", {"link", "set", "dev", kAdapter, "mtu", "1420"}).exitCode, 0);
         QProcess client;
         client.setProcessChannelMode(QProcess::MergedChannels);
         client.start(QCoreApplication::applicationFilePath(), {"--direct-and-wait", m_token, m_backend.baseUrl()});
@@ -217,18 +235,20 @@ private Q_SLOTS:
                  said.constData());
         QVERIFY2(said.contains("shared direct"), said.constData());
         QVERIFY(adapterText().contains("10.66.0.1/16"));
-        QCOMPARE(adapterForwarding(), QStringLiteral("1"));
+        QVERIFY(linkText().contains("mtu 1384"));
         ::kill(client.processId(), SIGKILL);
         QVERIFY(client.waitForFinished(5000));
         QCOMPARE(SharingStateFile::instance().load().value("active").toBool(), true);
 
-        // The next start.
+        // The next start puts back what the snapshot in the file says.
         SharingCleanup cleanup(SharingComponents::forSystem(), SharingStateFile::instance(), SharingValues::instance());
         QVERIFY(test::runVoidTask(cleanup.undoDirectLeftover(), 20s));
         QVERIFY2(!adapterText().contains("10.66.0.1"), qPrintable(adapterText()));
-        QVERIFY(adapterText().contains("mtu 1500"));
-        QCOMPARE(adapterForwarding(), m_forwardingBefore);
+        QVERIFY2(linkText().contains("mtu 1420"), qPrintable(linkText()));
+        QCOMPARE(adapterForwarding(), QStringLiteral("1"));
         QCOMPARE(SharingStateFile::instance().load().value("active").toBool(true), false);
+        run("sysctl", {"-w", "net/ipv4/conf/" + kAdapter + "/forwarding=" + m_forwardingBefore});
+        run("ip", {"link", "set", "dev", kAdapter, "mtu", "1500"});
         // The killed client's tunnel is collected like any leftover.
         QVERIFY(test::runVoidTask(m_connection->disconnect(), 20s));
     }
@@ -242,17 +262,19 @@ private:
         return setup;
     }
 
-    void consoleWorks(const TunnelConfig& config, const QString& consoleAddress, const QString& name)
+    void consoleWorks(const TunnelConfig& config, const QString& consoleAddress, const QStringList& names)
     {
         const Run ping = inConsole({"ping", "-n", "-c", "3", "-W", "3", config.lease.gateway}, 20000);
         QVERIFY2(ping.exitCode == 0, qPrintable(ping.output + '\n' + m_log.join('\n')));
         QVERIFY2(sourcesSeen().contains(consoleAddress), qPrintable(sourcesSeen().join(',')));
 
-        const Run query = inConsole({QCoreApplication::applicationFilePath(), "--console-query", "10.66.0.1", name,
-                                     config.lease.serverPublicKey, config.lease.endpoint}, 15000);
-        QVERIFY2(query.exitCode == 0, qPrintable(query.output));
-        QVERIFY(query.output.contains("answer=" + addressFor(name) + '\n'));
-        QVERIFY(query.output.contains("opened-before-reading=yes\n"));
+        for (const QString& name : names) {
+            const Run query = inConsole({QCoreApplication::applicationFilePath(), "--console-query", "10.66.0.1", name,
+                                         config.lease.serverPublicKey, config.lease.endpoint}, 15000);
+            QVERIFY2(query.exitCode == 0, qPrintable(query.output));
+            QVERIFY2(query.output.contains("answer=" + addressFor(name) + '\n'), qPrintable(query.output));
+            QVERIFY2(query.output.contains("opened-before-reading=yes\n"), qPrintable(query.output));
+        }
     }
 
     // The sources of the echo requests that reached the exit node through the tunnel.
@@ -294,8 +316,11 @@ int consoleQuery(const QStringList& arguments)
                        [](QString) -> QCoro::Task<TunnelRouteOutcome> { co_return TunnelRouteOutcome{true, {}}; });
     const auto listing = test::runTask(channel.exchange("get=1\n\n"));
     bool opened = listing && listing->reply && !addresses.isEmpty();
-    for (const QString& address : addresses)
-        opened = opened && listing->reply->contains("allowed_ip=" + address + "/32\n");
+    for (const QString& address : addresses) {
+        const QString wide = address.section('.', 0, 2) + QStringLiteral(".0/24");
+        opened = opened
+            && (listing->reply->contains("allowed_ip=" + address + "/32\n") || listing->reply->contains("allowed_ip=" + wide + '\n'));
+    }
     std::printf("opened-before-reading=%s\n", opened ? "yes" : "no");
     std::fflush(stdout);
     return 0;

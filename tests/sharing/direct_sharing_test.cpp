@@ -209,6 +209,10 @@ private Q_SLOTS:
         QTest::newRow("address gone") << "needs-enable" << RoutedHealth::needsEnable;
         QTest::newRow("cable out") << "  down \r\n" << RoutedHealth::down;
         QTest::newRow("an error") << "failed No MSFT_NetAdapter objects found" << RoutedHealth::failed;
+        QTest::newRow("an error ending like ok") << "failed Access is denied on Notebook" << RoutedHealth::failed;
+        QTest::newRow("an error ending like down") << "failed The adapter is shutting down" << RoutedHealth::failed;
+        QTest::newRow("an error ending like needs-enable") << "failed Forwarding needs-enable" << RoutedHealth::failed;
+        QTest::newRow("a warning before the marker") << "WARNING: slow\r\nok" << RoutedHealth::ok;
         QTest::newRow("nothing") << "" << RoutedHealth::failed;
     }
 
@@ -217,6 +221,24 @@ private Q_SLOTS:
         QFETCH(QString, output);
         QFETCH(RoutedHealth, health);
         QCOMPARE(directReaders::health(CommandResult{0, output}), health);
+    }
+
+    void tearDownAnswer_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("complete");
+
+        QTest::newRow("the marker") << "\r\nok\r\n" << true;
+        QTest::newRow("a line before the marker") << "WARNING: slow\r\nok" << true;
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("a text that only ends like the marker") << "Cannot find rule on Notebook" << false;
+    }
+
+    void tearDownAnswer()
+    {
+        QFETCH(QString, output);
+        QFETCH(bool, complete);
+        QCOMPARE(directReaders::tearDownComplete(CommandResult{0, output}), complete);
     }
 
     void setUpGivesTheSnapshot()
@@ -297,6 +319,12 @@ private Q_SLOTS:
                                    << "کابلِ کنسول وصل نیست (adapter-down)";
         QTest::newRow("another network in 10.66") << allocation("10.66.4.20") << "شبکهی Ethernet 3 همین نشانیها را دارد (lan-clash)"
                                                   << "شبکهی Ethernet 3 همین نشانیها را دارد (lan-clash)";
+        QTest::newRow("the gateway address is taken") << allocation("10.66.4.20")
+                                                      << "دستگاهِ دیگری همین نشانی را دارد (gateway-duplicate)"
+                                                      << "دستگاهِ دیگری همین نشانی را دارد (gateway-duplicate)";
+        QTest::newRow("the address never got ready") << allocation("10.66.4.20")
+                                                     << "\r\nنشانی روی رابط آماده نشد (Tentative)\r\n"
+                                                     << "نشانی روی رابط آماده نشد (Tentative)";
         QTest::newRow("an answer we cannot use") << allocation("10.67.1.1") << kOkLine
                                                  << "پاسخِ سرور برای نشانیِ کنسول درست نبود.";
     }

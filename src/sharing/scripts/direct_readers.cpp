@@ -61,19 +61,26 @@ std::optional<InterfaceSnapshot> setUpSnapshot(const CommandResult& result)
     return snapshot;
 }
 
+QString markerLine(const QString& output)
+{
+    return trimmedLines(output).constLast();
+}
+
 bool tearDownComplete(const CommandResult& result)
 {
-    return result.output.trimmed().endsWith(QLatin1String("ok"));
+    return markerLine(result.output) == QLatin1String("ok");
 }
 
 RoutedHealth health(const CommandResult& result)
 {
-    const QString output = result.output.trimmed();
-    if (output.endsWith(QLatin1String("ok")))
+    // The marker is a line of its own: "failed " and an error text that happens to end in
+    // "ok" or "down" is still a failure.
+    const QString marker = markerLine(result.output);
+    if (marker == QLatin1String("ok"))
         return RoutedHealth::ok;
-    if (output.endsWith(QLatin1String("needs-enable")))
+    if (marker == QLatin1String("needs-enable"))
         return RoutedHealth::needsEnable;
-    if (output.endsWith(QLatin1String("down")))
+    if (marker == QLatin1String("down"))
         return RoutedHealth::down;
     return RoutedHealth::failed;
 }

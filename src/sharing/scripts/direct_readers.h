@@ -14,8 +14,11 @@ QString shortErrorText(const QString& output);
 // The settings from before of a set-up that succeeded (exit 0 and a last JSON line whose
 // "Ok" is true); none when it failed.
 std::optional<InterfaceSnapshot> setUpSnapshot(const CommandResult& result);
-// The trimmed output ends with "ok".
+// The last trimmed line of the output: where the scripts print their marker word.
+QString markerLine(const QString& output);
+// The marker is "ok".
 bool tearDownComplete(const CommandResult& result);
+// The marker "ok", "needs-enable" or "down"; anything else (a "failed …" line) is failed.
 RoutedHealth health(const CommandResult& result);
 
 }
