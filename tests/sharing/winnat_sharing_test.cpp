@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(velmora::WinNatCheck)

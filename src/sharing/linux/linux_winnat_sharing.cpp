@@ -73,18 +73,31 @@ QString firstLine(const QString& output)
     return QString();
 }
 
-WinNatCheck checkOf(WinNatCheck::Kind kind, const QString& failure = QString())
+WinNatCheck checkOf(WinNatCheck::Kind kind)
 {
     WinNatCheck check;
     check.kind = kind;
-    check.failure = failure;
     return check;
 }
 
 WinNatCheck failedWith(const QString& output)
 {
     const QString line = firstLine(output);
-    return checkOf(WinNatCheck::Kind::failed, line.isEmpty() ? QStringLiteral("پاسخی از سیستم نیامد") : line.left(160));
+    WinNatCheck check = checkOf(WinNatCheck::Kind::failed);
+    check.failure = line.isEmpty() ? QStringLiteral("پاسخی از سیستم نیامد") : line.left(160);
+    return check;
+}
+
+WinNatCheck unusableName()
+{
+    WinNatCheck check = checkOf(WinNatCheck::Kind::failed);
+    check.failure = QStringLiteral("نامِ رابط پذیرفتنی نیست");
+    return check;
+}
+
+QString firstAddress(const QList<kernelReaders::LinkAddress>& addresses)
+{
+    return addresses.isEmpty() ? QString() : addresses.first().address;
 }
 
 using Steps = std::vector<std::pair<QString, QStringList>>;
@@ -233,7 +246,7 @@ QCoro::Task<bool> LinuxWinNatSharing::tearDown(std::optional<QString> adapter, s
 QCoro::Task<WinNatCheck> LinuxWinNatSharing::examine(QString adapter)
 {
     if (!kernelReaders::isPlainLinkName(adapter))
-        co_return checkOf(WinNatCheck::Kind::failed, QStringLiteral("نامِ رابط پذیرفتنی نیست"));
+        co_return unusableName();
     const CommandResult linkListing = co_await run(QStringLiteral("ip"), args("-j", "-d", "link", "show", "dev", adapter));
     const QList<kernelReaders::Link> links = kernelReaders::links(linkListing.output);
     if (linkListing.exitCode != 0 || links.isEmpty())
@@ -252,8 +265,9 @@ QCoro::Task<WinNatCheck> LinuxWinNatSharing::examine(QString adapter)
     // Forwarding on again, in case something switched it off.
     co_await setForwarding(adapter, true);
     co_await setForwarding(kTunnel, true);
-    const QList<kernelReaders::LinkAddress> tunnelAddresses = kernelReaders::addresses(tunnel.output);
-    co_return co_await judgeSessions(tunnelAddresses.isEmpty() ? QString() : tunnelAddresses.first().address);
+    const QString tunnelAddress = firstAddress(kernelReaders::addresses(tunnel.output));
+    const WinNatCheck check = co_await judgeSessions(tunnelAddress);
+    co_return check;
 }
 
 QCoro::Task<WinNatCheck> LinuxWinNatSharing::judgeSessions(QString tunnelAddress) const
