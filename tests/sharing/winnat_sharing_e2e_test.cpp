@@ -211,13 +211,15 @@ private Q_SLOTS:
     {
         // The last test's pings must be gone from the tracking first.
         QVERIFY(test::waitUntil([] { return !consoleFlowsTracked(); }, 40s));
-        // Our own NAT, ahead of the sharing's: the console's traffic to the game server
-        // leaves with an address that is not the tunnel's.
-        QCOMPARE(run("ip", {"-j", "route", "get", kGameServer}).output.contains("\"dev\":\"velmora\""), true);
+        // Our own NAT, ahead of the sharing's: the console's traffic to a destination in the
+        // tunnel leaves with an address that is not the tunnel's.
+        // A destination inside the tunnel's network that is not its gateway.
+        const QString target = m_config->lease.gateway.section('.', 0, 2) + QStringLiteral(".250");
+        QVERIFY2(run("ip", {"-j", "route", "get", target}).output.contains("\"dev\":\"velmora\""), qPrintable(run("ip", {"route"}).output));
         QCOMPARE(run("nft", {"add", "table", "ip", "velmora_test_leak"}).exitCode, 0);
         QCOMPARE(run("nft", {"add", "chain", "ip", "velmora_test_leak", "postrouting", "{", "type", "nat", "hook", "postrouting",
                              "priority", "-110", ";", "}"}).exitCode, 0);
-        QCOMPARE(run("nft", {"add", "rule", "ip", "velmora_test_leak", "postrouting", "ip", "daddr", kGameServer, "snat", "to",
+        QCOMPARE(run("nft", {"add", "rule", "ip", "velmora_test_leak", "postrouting", "ip", "daddr", target, "snat", "to",
                              kLeakSource}).exitCode, 0);
 
         SharingValues& values = SharingValues::instance();
@@ -227,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(values.currentWinNat());
         const ConsoleSettings shown = *sharing->settings();
         configureConsole(shown);
-        inConsole({"ping", "-n", "-c", "1", "-W", "1", kGameServer}, 5000);
+        inConsole({"ping", "-n", "-c", "1", "-W", "1", target}, 5000);
 
         QVERIFY2(test::waitUntil([&] { return !values.currentWinNat(); }, 5s), qPrintable(m_log.join('\n')));
         QVERIFY(test::waitUntil([&] { return sharing->noticeText() == kFallBackNotice; }));
