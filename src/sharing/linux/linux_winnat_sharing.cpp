@@ -8,7 +8,9 @@
 
 namespace velmora {
 
-const QString LinuxWinNatSharing::kTable = QStringLiteral("velmora_winnat"); // also LinuxIcsSharing::kWinNatTable
+// The same name the plain method drops at start-up (LinuxIcsSharing::kWinNatTable); spelt out
+// here because the two statics of different files have no order of initialisation.
+const QString LinuxWinNatSharing::kTable = QStringLiteral("velmora_winnat");
 
 namespace {
 const QString kGateway = QStringLiteral("192.168.137.1");
