@@ -197,6 +197,14 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return values.currentWinNat() && values.currentWinNat()->verified; }, 5s));
         QVERIFY(values.currentSharing()->winnat);
 
+        // The NAT removed by hand is set up again at the next check; the session keeps the
+        // adapter's settings from before the first set-up.
+        const InterfaceSnapshot first = values.currentWinNat()->snapshot;
+        QCOMPARE(run("nft", {"delete", "table", "ip", "velmora_winnat"}).exitCode, 0);
+        QVERIFY(test::waitUntil([] { return tableExists("velmora_winnat"); }, 5s));
+        QCOMPARE(values.currentWinNat()->snapshot, first);
+        QCOMPARE(inConsole({"ping", "-n", "-c", "1", "-W", "3", m_config->lease.gateway}, 10000).exitCode, 0);
+
         // Stopping leaves nothing behind.
         QVERIFY(test::runVoidTask(sharing->toggle(), 20s));
         QVERIFY(!sharing->running());
