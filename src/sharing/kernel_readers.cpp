@@ -85,6 +85,27 @@ std::optional<QString> socketOwner(const QString& ssOutput)
     return match.captured(1);
 }
 
+QList<TrackedFlow> trackedFlows(const QString& listing)
+{
+    static const QRegularExpression pair(QStringLiteral(R"re(\bsrc=(\S+) dst=(\S+))re"));
+    QList<TrackedFlow> flows;
+    for (const QString& line : listing.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("ipv6")))
+            continue;
+        QStringList found;
+        auto matches = pair.globalMatch(trimmed);
+        while (matches.hasNext() && found.size() < 4) {
+            const auto match = matches.next();
+            found << match.captured(1) << match.captured(2);
+        }
+        if (found.size() < 4 || found.first().contains(QLatin1Char(':')))
+            continue;
+        flows.append(TrackedFlow{found.at(0), found.at(1), found.at(2), found.at(3)});
+    }
+    return flows;
+}
+
 bool isPlainLinkName(const QString& name)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^[A-Za-z0-9_.@-]{1,15}$)"));

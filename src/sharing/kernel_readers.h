@@ -35,6 +35,18 @@ struct ShareRecord
     bool operator==(const ShareRecord&) const = default;
 };
 
+// One entry of the kernel's connection tracking: the original direction as it was sent and
+// the reply direction as it is expected back (after address translation).
+struct TrackedFlow
+{
+    QString source;           // the sender's own address
+    QString destination;      // where it was sent
+    QString replySource;      // who answers
+    QString replyDestination; // the address the answer comes to: the translated source
+
+    bool operator==(const TrackedFlow&) const = default;
+};
+
 // `ip -j -d link show`.
 QList<Link> links(const QString& json);
 // `ip -j -4 addr show`.
@@ -47,6 +59,8 @@ std::optional<ShareRecord> shareRecord(const QString& listing);
 QString shareComment(const ShareRecord& record);
 // The process of the first `ss -H -u -l -n -p` line: users:(("dnsmasq",pid=…)).
 std::optional<QString> socketOwner(const QString& ssOutput);
+// The IPv4 entries of /proc/net/nf_conntrack (or `conntrack -L -f ipv4`).
+QList<TrackedFlow> trackedFlows(const QString& listing);
 // A name the kernel accepts for a link and that is safe inside nft's quoted strings.
 bool isPlainLinkName(const QString& name);
 

@@ -18,12 +18,18 @@ target_sources(velmora_core PRIVATE
   sharing/local_addresses.h sharing/local_addresses.cpp
   sharing/neighbour_list.h sharing/neighbour_list.cpp
   sharing/powershell_direct_sharing.h sharing/powershell_direct_sharing.cpp
+  sharing/powershell_hotspot_sharing.h sharing/powershell_hotspot_sharing.cpp
   sharing/powershell_ics_sharing.h sharing/powershell_ics_sharing.cpp
+  sharing/powershell_winnat_sharing.h sharing/powershell_winnat_sharing.cpp
   sharing/routed_direct_sharing.h sharing/routed_direct_sharing.cpp
   sharing/scripts/direct_readers.h sharing/scripts/direct_readers.cpp
   sharing/scripts/direct_scripts.h sharing/scripts/direct_scripts.cpp
+  sharing/scripts/hotspot_readers.h sharing/scripts/hotspot_readers.cpp
+  sharing/scripts/hotspot_scripts.h sharing/scripts/hotspot_scripts.cpp
   sharing/scripts/ics_readers.h sharing/scripts/ics_readers.cpp
   sharing/scripts/ics_scripts.h sharing/scripts/ics_scripts.cpp
+  sharing/scripts/winnat_readers.h sharing/scripts/winnat_readers.cpp
+  sharing/scripts/winnat_scripts.h sharing/scripts/winnat_scripts.cpp
   sharing/sharing_cleanup.h sharing/sharing_cleanup.cpp
   sharing/sharing_components.h
   sharing/sharing_error.h sharing/sharing_error.cpp
@@ -34,8 +40,11 @@ target_sources(velmora_core PRIVATE
   sharing/sharing_types.h
   sharing/sharing_values.h sharing/sharing_values.cpp
   sharing/unavailable_methods.h sharing/unavailable_methods.cpp
+  sharing/watched_winnat_sharing.h sharing/watched_winnat_sharing.cpp
+  sharing/winnat_check.h
   sharing/winnat_session.h
   sharing/winnat_sharing.h
+  sharing/winnat_watch.h sharing/winnat_watch.cpp
 )
 # The system's own tools behind the components, chosen like the platform layer.
 if(WIN32)
@@ -44,5 +53,6 @@ else()
   target_sources(velmora_core PRIVATE
     sharing/linux/linux_direct_sharing.h sharing/linux/linux_direct_sharing.cpp
     sharing/linux/linux_ics_sharing.h sharing/linux/linux_ics_sharing.cpp
+    sharing/linux/linux_winnat_sharing.h sharing/linux/linux_winnat_sharing.cpp
     sharing/linux/sharing_components_linux.cpp)
 endif()

@@ -4,17 +4,6 @@
 
 namespace velmora {
 
-QCoro::Task<InterfaceSnapshot> UnavailableWinNatSharing::setUp(QString)
-{
-    throw SharingError(QStringLiteral("WinNAT در این نسخه نیست"));
-    co_return InterfaceSnapshot{};
-}
-
-QCoro::Task<bool> UnavailableWinNatSharing::tearDown(std::optional<QString>, std::optional<InterfaceSnapshot>)
-{
-    co_return true;
-}
-
 QCoro::Task<HotspotState> UnavailableHotspotSharing::hotspotState()
 {
     co_return HotspotState::unavailable;

@@ -151,6 +151,11 @@ public:
                               .arg(adapter.value_or(QStringLiteral("-")), snapshot ? QStringLiteral(" snapshot") : QString());
         co_return true;
     }
+    QCoro::Task<WinNatHealth> checkHealth(QString adapter) override
+    {
+        m_script.calls << QStringLiteral("winnat.checkHealth ") + adapter;
+        co_return m_script.winNatHealth;
+    }
     void startWinNatWatch() override { m_script.calls << QStringLiteral("winnat.startWatch"); }
     void stopWinNatWatch() override { m_script.calls << QStringLiteral("winnat.stopWatch"); }
 

@@ -44,6 +44,7 @@ struct SharingScript
     // WinNAT.
     std::optional<QString> winNatError;
     InterfaceSnapshot winNatSnapshot{QStringLiteral("Disabled"), 1500, QStringLiteral("Disabled")};
+    WinNatHealth winNatHealth = WinNatHealth::pending;
 
     // The hotspot.
     HotspotState hotspotState = HotspotState::off;

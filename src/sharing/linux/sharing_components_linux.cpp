@@ -1,7 +1,9 @@
-// The console sharing components on Linux: the plain method with iproute2, nftables and
-// sysctl, direct routed sharing with iproute2 and sysctl, and the kernel's neighbour table.
+// The console sharing components on Linux: the plain method and WinNAT with iproute2,
+// nftables and sysctl (WinNAT's health from the connection tracking), direct routed sharing
+// with iproute2 and sysctl, and the kernel's neighbour table.
 #include "sharing/linux/linux_direct_sharing.h"
 #include "sharing/linux/linux_ics_sharing.h"
+#include "sharing/linux/linux_winnat_sharing.h"
 #include "sharing/local_addresses.h"
 #include "sharing/neighbour_list.h"
 #include "sharing/sharing_components.h"
@@ -39,7 +41,9 @@ SharingComponents SharingComponents::forSystem(CommandRunner runner)
     components.direct = [runner](SharingLogSink log) -> std::unique_ptr<DirectSharing> {
         return std::make_unique<LinuxDirectSharing>(runner, std::move(log), DirectServices::process());
     };
-    components.winNat = [](SharingLogSink) -> std::unique_ptr<WinNatSharing> { return std::make_unique<UnavailableWinNatSharing>(); };
+    components.winNat = [runner, ics = components.ics](SharingLogSink log) -> std::unique_ptr<WinNatSharing> {
+        return std::make_unique<LinuxWinNatSharing>(runner, std::move(log), WinNatServices::process(ics));
+    };
     components.hotspot = [](SharingLogSink) -> std::unique_ptr<HotspotSharing> { return std::make_unique<UnavailableHotspotSharing>(); };
     components.neighbours = [runner](QString gateway) { return readNeighbours(runner, std::move(gateway)); };
     components.localAddresses = [] { return localIpv4Addresses(); };

@@ -1,12 +1,13 @@
-// The console sharing components on Windows: the plain and the direct method through
-// PowerShell and the ARP table through `arp`.
+// The console sharing components on Windows: the plain, the direct and the WinNAT method
+// and the Mobile Hotspot through PowerShell and the ARP table through `arp`.
 #include "sharing/local_addresses.h"
 #include "sharing/neighbour_list.h"
 #include "sharing/powershell_direct_sharing.h"
+#include "sharing/powershell_hotspot_sharing.h"
 #include "sharing/powershell_ics_sharing.h"
+#include "sharing/powershell_winnat_sharing.h"
 #include "sharing/sharing_components.h"
 #include "sharing/sharing_values.h"
-#include "sharing/unavailable_methods.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,8 +33,13 @@ SharingComponents SharingComponents::forSystem(CommandRunner runner)
         return std::make_unique<PowerShellDirectSharing>(runner, std::move(log), DirectServices::process(),
                                                          QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
     };
-    components.winNat = [](SharingLogSink) -> std::unique_ptr<WinNatSharing> { return std::make_unique<UnavailableWinNatSharing>(); };
-    components.hotspot = [](SharingLogSink) -> std::unique_ptr<HotspotSharing> { return std::make_unique<UnavailableHotspotSharing>(); };
+    components.winNat = [runner, ics = components.ics](SharingLogSink log) -> std::unique_ptr<WinNatSharing> {
+        return std::make_unique<PowerShellWinNatSharing>(runner, std::move(log), WinNatServices::process(ics));
+    };
+    components.hotspot = [runner](SharingLogSink log) -> std::unique_ptr<HotspotSharing> {
+        return std::make_unique<PowerShellHotspotSharing>(runner, std::move(log), SharingValues::instance(),
+                                                          PendingHotspotStart::process());
+    };
     components.neighbours = [runner](QString gateway) { return readArp(runner, std::move(gateway)); };
     components.localAddresses = [] { return localIpv4Addresses(); };
     return components;

@@ -1,0 +1,172 @@
+$ErrorActionPreference = 'Stop'
+Add-Type -AssemblyName System.Runtime.WindowsRuntime
+[Windows.Networking.Connectivity.NetworkInformation,Windows.Networking.Connectivity,ContentType=WindowsRuntime] | Out-Null
+[Windows.Networking.NetworkOperators.NetworkOperatorTetheringManager,Windows.Networking.NetworkOperators,ContentType=WindowsRuntime] | Out-Null
+$asTask = ([System.WindowsRuntimeSystemExtensions].GetMethods() |
+  Where-Object { $_.Name -eq 'AsTask' -and $_.GetParameters().Count -eq 1 -and
+                 $_.GetParameters()[0].ParameterType.Name -eq 'IAsyncOperation`1' })[0]
+$resultType = [Windows.Networking.NetworkOperators.NetworkOperatorTetheringOperationResult]
+function Wait-Tethering($op) {
+  $t = $asTask.MakeGenericMethod($resultType).Invoke($null, @($op))
+  $t.Wait(60000) | Out-Null
+  return $t.Result
+}
+function Find-TunnelProfile($alias, $tries = 1) {
+  $adapter = Get-NetAdapter -Name $alias -ErrorAction SilentlyContinue
+  if (-not $adapter) { throw 'tunnel-down' }
+  $guid = [guid]$adapter.InterfaceGuid
+  $seen = 0
+  $name = ''
+  for ($i = 0; $i -lt $tries; $i++) {
+    if ($i -gt 0) { Start-Sleep -Milliseconds 500 }
+    # نامی که NLA به شبکهی این رابط داده — `velmora`، `velmora 53`، …
+    $name = [string](Get-NetConnectionProfile -InterfaceAlias $alias -ErrorAction SilentlyContinue).Name
+    $all = @([Windows.Networking.Connectivity.NetworkInformation]::GetConnectionProfiles())
+    $seen = $all.Count
+    $found = $all |
+      Where-Object { $_.NetworkAdapter -and $_.NetworkAdapter.NetworkAdapterId -eq $guid } |
+      Sort-Object { [int]$_.GetNetworkConnectivityLevel() } -Descending |
+      Select-Object -First 1
+    # راهِ دوم: روی بعضی دستگاهها پروفایلِ تونل رابطش را اعلام نمیکند
+    # (`NetworkAdapter` خالی است) و تطبیقِ GUID هیچوقت جور درنمیآید. آن
+    # وقت از روی همان نامی که NLA داده پیدا میشود.
+    if (-not $found -and $name) {
+      $found = $all |
+        Where-Object { $_.ProfileName -eq $name } |
+        Sort-Object { [int]$_.GetNetworkConnectivityLevel() } -Descending |
+        Select-Object -First 1
+    }
+    if ($found) { return $found }
+  }
+  throw ('tunnel-profile-pending: profiles=' + $seen + ' nla=' + $name +
+    ' names=' + ((@($all) | Select-Object -First 20 | ForEach-Object { $_.ProfileName }) -join ','))
+}
+function Any-Manager {
+  $p = [Windows.Networking.Connectivity.NetworkInformation]::GetInternetConnectionProfile()
+  if (-not $p) {
+    $p = [Windows.Networking.Connectivity.NetworkInformation]::GetConnectionProfiles() | Select-Object -First 1
+  }
+  if (-not $p) { throw 'no-profile' }
+  $capability = [Windows.Networking.NetworkOperators.NetworkOperatorTetheringManager]::GetTetheringCapabilityFromConnectionProfile($p)
+  if ("$capability" -ne 'Enabled') { throw ('no-hotspot: ' + $capability) }
+  return [Windows.Networking.NetworkOperators.NetworkOperatorTetheringManager]::CreateFromConnectionProfile($p)
+}
+$hotspot = Any-Manager
+
+if ($hotspot.TetheringOperationalState -eq 'On') {
+  $stopped = Wait-Tethering $hotspot.StopTetheringAsync()
+  if ($stopped.Status -ne 'Success') { throw ('stop-failed: ' + $stopped.Status) }
+  Start-Sleep -Seconds 2
+}
+
+function Clear-Ics {
+  $ics = New-Object -ComObject HNetCfg.HNetShare
+  foreach ($c in $ics.EnumEveryConnection) {
+    $cfg = $ics.INetSharingConfigurationForINetConnection($c)
+    if ($cfg.SharingEnabled) { $cfg.DisableSharing() }
+  }
+}
+
+# سمتِ عمومی را از اتصالِ خودِ دستگاه به تونل میبرد. سمتِ خصوصی — که
+# هاتاسپات همین حالا ساخته — دست نمیخورد.
+function Take-Public($name) {
+  $ics = New-Object -ComObject HNetCfg.HNetShare
+  foreach ($c in $ics.EnumEveryConnection) {
+    $cfg = $ics.INetSharingConfigurationForINetConnection($c)
+    $p = $ics.NetConnectionProps($c)
+    if ($cfg.SharingEnabled -and [int]$cfg.SharingConnectionType -eq 0 -and $p.Name -ne $name) {
+      $cfg.DisableSharing()
+    }
+  }
+  foreach ($c in $ics.EnumEveryConnection) {
+    $p = $ics.NetConnectionProps($c)
+    if ($p.Name -eq $name) {
+      $ics.INetSharingConfigurationForINetConnection($c).EnableSharing(0)
+      return $true
+    }
+  }
+  return $false
+}
+
+try { Clear-Ics } catch {}
+foreach ($stale in '192.168.137.1', '192.168.137.2') {
+  Get-NetIPAddress -IPAddress $stale -AddressFamily IPv4 -ErrorAction SilentlyContinue |
+    ForEach-Object {
+      Remove-NetIPAddress -InterfaceIndex $_.InterfaceIndex -IPAddress $stale -Confirm:$false -ErrorAction SilentlyContinue
+    }
+}
+
+$ok = $false
+$why = ''
+for ($try = 1; $try -le 2 -and -not $ok; $try++) {
+  if ($try -gt 1) {
+    # ICS با `0x80040201` شکست میخورد وقتی حالتش خراب است یا چیزِ دیگری
+    # همین زیرشبکه را گرفته. تنها چیزی که روی دستگاههای واقعی حلش کرد،
+    # همین پاکسازی و ریستارتِ سرویس بود — مسیرِ کابل از قبل همین را دارد.
+    try { Wait-Tethering $hotspot.StopTetheringAsync() | Out-Null } catch {}
+    try { Clear-Ics } catch {}
+foreach ($stale in '192.168.137.1', '192.168.137.2') {
+  Get-NetIPAddress -IPAddress $stale -AddressFamily IPv4 -ErrorAction SilentlyContinue |
+    ForEach-Object {
+      Remove-NetIPAddress -InterfaceIndex $_.InterfaceIndex -IPAddress $stale -Confirm:$false -ErrorAction SilentlyContinue
+    }
+}
+    Remove-NetNat -Name 'VelmoraShare' -Confirm:$false -ErrorAction SilentlyContinue
+    Restart-Service SharedAccess -Force -ErrorAction SilentlyContinue
+    Start-Sleep -Seconds 3
+    $hotspot = Any-Manager
+  }
+
+  # اول ویندوز جفتِ ICS خودش را کامل میسازد — زیرشبکه و DHCP — و بعد
+  # سمتِ عمومی را میگیریم.
+  try {
+    $started = Wait-Tethering $hotspot.StartTetheringAsync()
+if ($started.Status -ne 'Success') {
+  throw ('start-failed: ' + $started.Status + ' ' + $started.AdditionalErrorMessage)
+}
+  } catch {
+    if ($try -ge 2) { throw }
+    continue
+  }
+
+  # خطای خودِ ICS نگه داشته میشود: `0x80040201` و «پیدا نشد» دو مسئلهی
+  # کاملاً متفاوتاند و تا حالا هر دو یکجور `tunnel-not-shareable` دیده
+  # میشدند.
+  try { $ok = Take-Public 'velmora' } catch { $ok = $false; $why = $_.Exception.Message }
+}
+if (-not $ok) {
+  if ($why) { throw ('tunnel-not-shareable: ' + $why) }
+  throw 'tunnel-not-shareable: اتصالِ تونل در فهرستِ ICS نبود'
+}
+
+$adapter = ''
+for ($i = 0; $i -lt 20 -and -not $adapter; $i++) {
+  if ($i -gt 0) { Start-Sleep -Milliseconds 500 }
+
+  # راهِ اول: رابطِ «خصوصی»ِ خودِ ICS.
+  try {
+    $ics = New-Object -ComObject HNetCfg.HNetShare
+    foreach ($c in $ics.EnumEveryConnection) {
+      $cfg = $ics.INetSharingConfigurationForINetConnection($c)
+      if ($cfg.SharingEnabled -and [int]$cfg.SharingConnectionType -eq 1) {
+        $adapter = [string]$ics.NetConnectionProps($c).Name
+      }
+    }
+  } catch {}
+  if ($adapter) { break }
+
+  # راهِ دوم: دارندهی نشانیِ ICS — اول Wi-Fiِ وصل، بعد هر رابطِ وصل.
+  $holders = @(Get-NetIPAddress -IPAddress '192.168.137.1' -AddressFamily IPv4 -ErrorAction SilentlyContinue)
+  $live = @($holders | Where-Object {
+    (Get-NetAdapter -InterfaceIndex $_.InterfaceIndex -IncludeHidden -ErrorAction SilentlyContinue).Status -eq 'Up'
+  })
+  $wifi = $live | Where-Object {
+    (Get-NetAdapter -InterfaceIndex $_.InterfaceIndex -IncludeHidden -ErrorAction SilentlyContinue).NdisPhysicalMedium -eq 9
+  } | Select-Object -First 1
+  $pick = if ($wifi) { $wifi } elseif ($live) { $live | Select-Object -First 1 } else { $holders | Select-Object -First 1 }
+  if ($pick) { $adapter = [string]$pick.InterfaceAlias }
+}
+if ($adapter) { Set-NetIPInterface -InterfaceAlias $adapter -NlMtu 1384 -ErrorAction SilentlyContinue }
+
+$ap = $hotspot.GetCurrentAccessPointConfiguration()
+[pscustomobject]@{ Ssid = [string]$ap.Ssid; Pass = [string]$ap.Passphrase; Adapter = $adapter } | ConvertTo-Json -Compress
