@@ -18,9 +18,58 @@ Item {
     }
     property alias model: page
 
+    // The keyboard focus goes to the main switch when it acts, else to the page itself (the
+    // next Tab reaches the first control). Called when the tab opens with the focus.
+    function focusFirst() {
+        if (header.toggle.enabled)
+            header.toggle.forceActiveFocus(Qt.TabFocusReason)
+        else
+            screen.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // A focused control that stops taking input (the switch while it works) drops the focus
+    // to the page's loader; the page takes it back, and hands it to the switch once that acts
+    // again, so the keyboard never loses its place.
+    property bool focusInside: false
+    function holds(item) {
+        for (; item; item = item.parent) {
+            if (item === screen)
+                return true
+        }
+        return false
+    }
+    function focusDropped() {
+        const item = screen.Window.activeFocusItem
+        if (!item || item === screen.Window.contentItem)
+            return true
+        for (let above = screen.parent; above; above = above.parent) {
+            if (above === item)
+                return true
+        }
+        return false
+    }
+    function takeFocusBack() {
+        if (!screen.shown || !screen.focusInside || !screen.Window.active)
+            return
+        if (screen.focusDropped())
+            screen.focusFirst()
+        else if (screen.Window.activeFocusItem === screen && header.toggle.enabled)
+            header.toggle.forceActiveFocus(Qt.TabFocusReason)
+    }
+    Connections {
+        target: page
+        function onChanged() { Qt.callLater(screen.takeFocusBack) }
+    }
+
     // Keeps the control that Tab reached in view.
     readonly property Item focusedItem: Window.activeFocusItem
     onFocusedItemChanged: {
+        if (!Window.active)
+            return
+        if (focusDropped()) {
+            Qt.callLater(screen.takeFocusBack)
+            return
+        }
+        focusInside = holds(focusedItem)
         let item = focusedItem
         while (item && item !== column)
             item = item.parent
@@ -66,6 +115,7 @@ Item {
 
             // 2. Header card with the main switch.
             SharingHeaderCard {
+                id: header
                 width: parent.width
                 model: page
             }
