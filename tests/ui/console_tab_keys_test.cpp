@@ -246,8 +246,16 @@ private Q_SLOTS:
 
     void sharesTheTunnelWithTheKeyboardAlone()
     {
-        // Connect from home: the orb has the focus and Enter connects.
-        QVERIFY(test::waitUntil([&] { return shellState() && shellState()->currentTab() == int(MainShellState::Home); }, 10s));
+        // The game from the list (the stored choice holds once the list has it), then connect
+        // from home: the orb has the focus and Enter connects.
+        QVERIFY(test::waitUntil([&] { return shellState() != nullptr; }, 10s));
+        if (shellState()->currentTab() == int(MainShellState::Games)) {
+            QVERIFY(tabTo([](QQuickItem* item) {
+                return isA(item, "GameTile") && item->property("game").toMap().value("id").toString() == kGame;
+            }));
+            key(Qt::Key_Space);
+        }
+        QVERIFY(test::waitUntil([&] { return shellState()->currentTab() == int(MainShellState::Home); }, 10s));
         QVERIFY(test::waitUntil([&] { return isA(focused(), "ConnectOrb") && focused()->property("tappable").toBool(); }, 15s));
         key(Qt::Key_Return);
         QVERIFY(test::waitUntil([&] { return orbState() == 2; }, 40s));
@@ -317,7 +325,7 @@ private Q_SLOTS:
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.first().at(0).toString(), QStringLiteral("IP Address کپی شد."));
         QCOMPARE(notices.first().at(1).toInt(), 4000);
-        QVERIFY(test::waitUntil([&] { return test::shownTexts(m_window->contentItem()).contains("IP Address کپی شد."); }));
+        QVERIFY(test::waitUntil([&] { return test::shownTexts(m_window->contentItem()).contains(persianDisplay("IP Address کپی شد.")); }));
 
         // Space on the DNS row copies the console's DNS address.
         QVERIFY(tabTo("copy-DNS"));
@@ -333,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(sharing.running());
         QVERIFY(SharingValues::instance().currentSharing().has_value());
         QVERIFY(tabTo([](QQuickItem* item) { return isA(item, "SharingChip"); }));
-        QVERIFY(says(focused(), QStringLiteral("همان مسیر و همان پینگ")));
+        QVERIFY2(says(focused(), QStringLiteral("همان مسیر و همان پینگ")), qPrintable(test::shownTexts(focused()).join('|')));
         QVERIFY(says(focused(), QStringLiteral("روشن")));
         key(Qt::Key_Return);
         QVERIFY(test::waitUntil([&] { return shellState()->currentTab() == int(MainShellState::Console); }));
