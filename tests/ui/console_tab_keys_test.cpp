@@ -137,7 +137,6 @@ class ConsoleTabKeysTest : public QObject
         QQuickItem* screen = shownItem("ConsoleScreen");
         return screen ? screen->property("model").value<ConsoleScreenModel*>() : nullptr;
     }
-    bool focusOnConsoleScreen() const { return test::within(focused(), "ConsoleScreen") != nullptr; }
 
     // The values the manual block shows, by label, as a person reads them on the screen.
     QHash<QString, QString> shownValues() const
@@ -334,7 +333,7 @@ private Q_SLOTS:
         QVERIFY(kAsciiAddress.match(QGuiApplication::clipboard()->text()).hasMatch());
 
         // Leaving the tab stops nothing: home's card says sharing runs; Enter on it comes back
-        // with the focus on the console tab.
+        // to the console tab.
         QVERIFY(tabTo([](QQuickItem* item) { return test::within(item, "NavRail") != nullptr; }, true));
         QVERIFY(openTab(QStringLiteral("خانه"), MainShellState::Home));
         QVERIFY(!sharing.isOpen());
@@ -345,13 +344,13 @@ private Q_SLOTS:
         QVERIFY(says(focused(), QStringLiteral("روشن")));
         key(Qt::Key_Return);
         QVERIFY(test::waitUntil([&] { return shellState()->currentTab() == int(MainShellState::Console); }));
-        QVERIFY(test::waitUntil([&] { return focusOnConsoleScreen(); }));
+        // The main switch acts while sharing runs, so it takes the focus.
+        QVERIFY(test::waitUntil([&] { return named(focused(), kShareToggle); }));
         model = page();
         QVERIFY(model);
         QVERIFY(model->running());
 
         // Off through the same switch; the cable is left as it was.
-        QVERIFY(named(focused(), kShareToggle) || tabTo(kShareToggle));
         key(Qt::Key_Space);
         QVERIFY2(test::waitUntil([&] { return !model->running() && !model->busy(); }, 30s), qPrintable(diagnosis()));
         QVERIFY2(model->error().isEmpty(), qPrintable(model->error()));

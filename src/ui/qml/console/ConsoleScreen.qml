@@ -19,57 +19,18 @@ Item {
     property alias model: page
 
     // The keyboard focus goes to the main switch when it acts, else to the page itself (the
-    // next Tab reaches the first control). Called when the tab opens with the focus.
+    // next Tab reaches the first control). Called when the tab opens with the focus (from
+    // the home card, say), whose control goes away with the page it was on.
     function focusFirst() {
         if (header.toggle.enabled)
             header.toggle.forceActiveFocus(Qt.TabFocusReason)
         else
             screen.forceActiveFocus(Qt.TabFocusReason)
     }
-    // A focused control that stops taking input (the switch while it works) drops the focus
-    // to the page's loader; the page takes it back, and hands it to the switch once that acts
-    // again, so the keyboard never loses its place.
-    property bool focusInside: false
-    function holds(item) {
-        for (; item; item = item.parent) {
-            if (item === screen)
-                return true
-        }
-        return false
-    }
-    function focusDropped() {
-        const item = screen.Window.activeFocusItem
-        if (!item || item === screen.Window.contentItem)
-            return true
-        for (let above = screen.parent; above; above = above.parent) {
-            if (above === item)
-                return true
-        }
-        return false
-    }
-    function takeFocusBack() {
-        if (!screen.shown || !screen.focusInside || !screen.Window.active)
-            return
-        if (screen.focusDropped())
-            screen.focusFirst()
-        else if (screen.Window.activeFocusItem === screen && header.toggle.enabled)
-            header.toggle.forceActiveFocus(Qt.TabFocusReason)
-    }
-    Connections {
-        target: page
-        function onChanged() { Qt.callLater(screen.takeFocusBack) }
-    }
 
     // Keeps the control that Tab reached in view.
     readonly property Item focusedItem: Window.activeFocusItem
     onFocusedItemChanged: {
-        if (!Window.active)
-            return
-        if (focusDropped()) {
-            Qt.callLater(screen.takeFocusBack)
-            return
-        }
-        focusInside = holds(focusedItem)
         let item = focusedItem
         while (item && item !== column)
             item = item.parent
