@@ -342,6 +342,8 @@ private Q_SLOTS:
         QVERIFY(tabTo([](QQuickItem* item) { return isA(item, "SharingChip"); }));
         QVERIFY2(says(focused(), QStringLiteral("همان مسیر و همان پینگ")), qPrintable(test::shownTexts(focused()).join('|')));
         QVERIFY(says(focused(), QStringLiteral("روشن")));
+        QTest::qWait(300);
+        save(QStringLiteral("console-tab-home-card-sharing"));
         key(Qt::Key_Return);
         QVERIFY(test::waitUntil([&] { return shellState()->currentTab() == int(MainShellState::Console); }));
         // The main switch acts while sharing runs, so it takes the focus.
