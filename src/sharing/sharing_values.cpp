@@ -6,7 +6,7 @@ namespace velmora {
 
 SharingValues& SharingValues::instance()
 {
-    static SharingValues* values = new SharingValues(); // never freed before exit
+    static SharingValues* values = new SharingValues(nullptr); // never freed before exit
     return *values;
 }
 

@@ -31,7 +31,8 @@ class SharingValues : public QObject
 public:
     static SharingValues& instance();
     static SharingValues* create(QQmlEngine*, QJSEngine*);
-    explicit SharingValues(QObject* parent = nullptr) : QObject(parent) {}
+    // No default: QML must take the process-wide instance through create().
+    explicit SharingValues(QObject* parent) : QObject(parent) {}
 
     const std::optional<SharingState>& currentSharing() const { return m_sharing; }
     void setCurrentSharing(std::optional<SharingState> state);

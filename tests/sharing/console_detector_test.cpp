@@ -135,7 +135,7 @@ private Q_SLOTS:
 
     void pollsWhileSharedAndActive()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         WindowActivity activity(nullptr);
         QStringList gateways;
         ConsoleDetector detector(
@@ -171,7 +171,7 @@ private Q_SLOTS:
 
     void resultOfAChangedSharingIsDropped()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         WindowActivity activity(nullptr);
         int polls = 0;
         ConsoleDetector detector(

@@ -76,7 +76,7 @@ struct Rig
     void toggle() { QVERIFY(test::runVoidTask(sharing->toggle())); }
 
     QTemporaryDir dir;
-    SharingValues values;
+    SharingValues values{nullptr};
     WindowActivity activity{nullptr};
     SharingStateFile file;
     ConsoleRouteJournal journal;

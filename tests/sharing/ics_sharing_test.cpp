@@ -138,7 +138,7 @@ private Q_SLOTS:
 
     void startSharesAndPublishes()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         test::FakeRunner fake;
         fake.on("powershell", kStart, CommandResult{0, "ok\r\n"});
         QStringList lines;
@@ -159,7 +159,7 @@ private Q_SLOTS:
 
     void failedStartSwitchesSharingOffAndSaysWhy()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         test::FakeRunner fake;
         fake.on("powershell", kStart, CommandResult{0, "\r\n  \r\nException from HRESULT: 0x80040201\r\nat line 12"})
             .on("powershell", kDisable, CommandResult{0, "ok"});
@@ -176,7 +176,7 @@ private Q_SLOTS:
 
     void stopPutsTheAdapterBack()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         SharingState state;
         state.adapter = QStringLiteral("Ethernet 2");
         values.setCurrentSharing(state);
@@ -191,7 +191,7 @@ private Q_SLOTS:
 
     void probesTurnFailuresIntoEmptyAnswers()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         test::FakeRunner fake; // every run fails
         PowerShellIcsSharing ics(fake.runner(), {}, values, "C:\\velmora.exe");
         QCOMPARE(test::runTask(ics.listAdapters()), std::optional<QList<ShareableAdapter>>(QList<ShareableAdapter>()));

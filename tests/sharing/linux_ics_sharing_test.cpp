@@ -58,7 +58,7 @@ private Q_SLOTS:
 
     void adaptersLeaveOutLoopbackAndTheTunnel()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         test::FakeRunner fake;
         fake.on("ip", "^-j\n-d\nlink\nshow$", CommandResult{0, kLinks});
         LinuxIcsSharing ics(fake.runner(), {}, values);
@@ -69,7 +69,7 @@ private Q_SLOTS:
 
     void startBuildsTheTableWithItsRecord()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         test::FakeRunner fake;
         fake.on("sysctl", "^-n", CommandResult{0, "0\n"});
         fake.on("nft", "^list", CommandResult{1, "Error: No such file or directory"});
@@ -90,7 +90,7 @@ private Q_SLOTS:
 
     void failedStepUndoesAndSaysWhy()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         test::FakeRunner fake;
         fake.on("sysctl", "^-n", CommandResult{0, "1\n"});
         fake.on("nft", "^list", CommandResult{1, ""});
@@ -106,7 +106,7 @@ private Q_SLOTS:
 
     void unsafeAdapterNameNeverReachesATool()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         test::FakeRunner fake;
         fake.setFallback(CommandResult{0, ""});
         LinuxIcsSharing ics(fake.runner(), {}, values);
@@ -117,7 +117,7 @@ private Q_SLOTS:
 
     void stopPutsBackWhatTheRecordSays()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         test::FakeRunner fake;
         fake.on("nft", "^list", CommandResult{0, kTable});
         fake.on("ip", "^-j\n-4\naddr\nshow$",
@@ -134,7 +134,7 @@ private Q_SLOTS:
 
     void startUpCleanUpResetsOnlyConsoleMtus()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         test::FakeRunner fake;
         fake.on("ip", "^-j\n-d\nlink\nshow$", CommandResult{0, kLinks});
         fake.setFallback(CommandResult{0, ""});
@@ -145,7 +145,7 @@ private Q_SLOTS:
 
     void tunnelCheck()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         test::FakeRunner fake;
         fake.on("ip", "show\ndev\nvelmora$", CommandResult{1, "Device \"velmora\" does not exist.\n"});
         fake.setFallback(CommandResult{0, ""});

@@ -28,7 +28,7 @@ struct Rig
     SharingCleanup cleanup() { return SharingCleanup(script.components(), file, values); }
 
     QTemporaryDir dir;
-    SharingValues values;
+    SharingValues values{nullptr};
     SharingStateFile file;
     test::SharingScript script{values};
 };

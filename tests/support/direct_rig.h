@@ -29,7 +29,7 @@ struct DirectRig
     }
 
     QTemporaryDir dir;
-    SharingValues values;
+    SharingValues values{nullptr};
     SharingStateFile file;
     ConsoleRouteJournal journal;
     DirectWatch watch;

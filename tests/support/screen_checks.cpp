@@ -3,18 +3,16 @@
 #include "ui/persian_format.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace velmora::test {
 
 namespace {
 bool shown(const QQuickItem* item)
 {
-    for (; item; item = item->parentItem()) {
-        if (!item->isVisible() || item->opacity() <= 0.01)
-            return false;
-    }
-    return true;
+    return isShown(item);
 }
 
 bool isTextItem(const QQuickItem* item)
@@ -42,6 +40,79 @@ bool clippedAway(const QQuickItem* item)
 
 // A digit standing as a number; digits inside a Latin name ("PS5") are part of the name.
 const QRegularExpression kLatinDigit(QStringLiteral("(?<![A-Za-z0-9])[0-9]+(?![A-Za-z])"));
+}
+
+bool isShown(const QQuickItem* item)
+{
+    for (; item; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() <= 0.01)
+            return false;
+    }
+    return true;
+}
+
+QList<QQuickItem*> allItems(QQuickItem* root)
+{
+    QList<QQuickItem*> out{root};
+    for (QQuickItem* child : root->childItems())
+        out.append(allItems(child));
+    return out;
+}
+
+bool isA(const QQuickItem* item, const char* qmlType)
+{
+    return item && QByteArray(item->metaObject()->className()).startsWith(qmlType);
+}
+
+const QQuickItem* within(const QQuickItem* item, const char* qmlType)
+{
+    for (; item; item = item->parentItem()) {
+        if (isA(item, qmlType))
+            return item;
+    }
+    return nullptr;
+}
+
+bool says(QQuickItem* item, const QString& text)
+{
+    if (!item)
+        return false;
+    if (item->property("text").toString() == text)
+        return true;
+    for (QQuickItem* inner : allItems(item)) {
+        if (inner->property("text").toString() == text && isShown(inner))
+            return true;
+    }
+    return false;
+}
+
+bool focusRingShown(QQuickItem* control)
+{
+    for (QQuickItem* child : control->childItems()) {
+        if (isA(child, "FocusRing") && child->isVisible())
+            return true;
+    }
+    return false;
+}
+
+QQuickItem* tabTo(QQuickWindow& window, const std::function<bool(QQuickItem*)>& match, bool backwards, int most)
+{
+    for (int i = 0; i < most; ++i) {
+        QTest::keyClick(&window, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QTest::qWait(20);
+        QQuickItem* item = window.activeFocusItem();
+        if (!item)
+            continue;
+        const bool field = isA(item, "QQuickTextInput") || isA(item, "QQuickTextField") || isA(item, "TextField")
+                           || isA(item, "QQuickTextEdit") || isA(item, "QQuickTextArea") || isA(item, "TextArea");
+        if (!field && !focusRingShown(item)) {
+            qWarning().noquote() << "no focus ring on" << item->metaObject()->className() << item->objectName();
+            return nullptr;
+        }
+        if (match(item))
+            return item;
+    }
+    return nullptr;
 }
 
 QStringList shownTexts(QQuickItem* root)

@@ -153,7 +153,7 @@ private Q_SLOTS:
     // The console-sharing card while an Xbox is shared by cable; tapping it opens the console tab.
     void sharingCardOn()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         WindowActivity activity(nullptr);
         const auto xbox = [](QString) -> QCoro::Task<QList<DetectedConsole>> {
             co_return QList<DetectedConsole>{{QStringLiteral("192.168.137.10"), QStringLiteral("7c-1e-52-aa-bb-cc")}};

@@ -51,7 +51,7 @@ private Q_SLOTS:
     // telling it.
     void followsTheSharingAndTheDetector()
     {
-        SharingValues values;
+        SharingValues values{nullptr};
         WindowActivity activity(nullptr); // shown and focused from the start
         const auto xbox = [](QString) -> QCoro::Task<QList<DetectedConsole>> {
             co_return QList<DetectedConsole>{{QStringLiteral("192.168.137.10"), QStringLiteral("7c-1e-52-aa-bb-cc")}};

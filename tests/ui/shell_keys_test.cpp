@@ -31,61 +31,14 @@
 using namespace velmora;
 using namespace std::chrono_literals;
 
+using test::allItems;
+using test::isA;
+using test::says;
+using test::within;
+
 namespace {
 const QString kDevCodePrefix = QStringLiteral("کد تست: ");
 constexpr int kMostTabs = 80;
-
-bool shown(const QQuickItem* item)
-{
-    for (; item; item = item->parentItem()) {
-        if (!item->isVisible() || item->opacity() <= 0.01)
-            return false;
-    }
-    return true;
-}
-
-void collect(QQuickItem* item, QList<QQuickItem*>& out)
-{
-    out.append(item);
-    for (QQuickItem* child : item->childItems())
-        collect(child, out);
-}
-
-QList<QQuickItem*> allItems(QQuickItem* root)
-{
-    QList<QQuickItem*> out;
-    collect(root, out);
-    return out;
-}
-
-bool isA(const QQuickItem* item, const char* qmlType)
-{
-    return item && QByteArray(item->metaObject()->className()).startsWith(qmlType);
-}
-
-// The item itself or one of its ancestors is of the QML type.
-const QQuickItem* within(const QQuickItem* item, const char* qmlType)
-{
-    for (; item; item = item->parentItem()) {
-        if (isA(item, qmlType))
-            return item;
-    }
-    return nullptr;
-}
-
-// A control "says" a text when it or a shown text inside it carries it.
-bool says(QQuickItem* item, const QString& text)
-{
-    if (!item)
-        return false;
-    if (item->property("text").toString() == text)
-        return true;
-    for (QQuickItem* inner : allItems(item)) {
-        if (inner->property("text").toString() == text && shown(inner))
-            return true;
-    }
-    return false;
-}
 
 QString latinDigits(const QString& text)
 {
@@ -95,16 +48,6 @@ QString latinDigits(const QString& text)
             out.append(QChar(u'0' + c.digitValue()));
     }
     return out;
-}
-
-// The accent ring of the focused control is shown.
-bool ringShown(QQuickItem* control)
-{
-    for (QQuickItem* child : control->childItems()) {
-        if (isA(child, "FocusRing") && child->isVisible())
-            return true;
-    }
-    return false;
 }
 }
 
@@ -124,33 +67,15 @@ class ShellKeysTest : public QObject
 
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(m_window, k, modifiers); }
 
-    // Tab (or Shift+Tab) until the focused control matches; every control passed on the way
-    // must show the focus ring.
     bool tabTo(const std::function<bool(QQuickItem*)>& match, bool backwards = false)
     {
-        for (int i = 0; i < kMostTabs; ++i) {
-            key(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
-            QTest::qWait(20);
-            QQuickItem* item = focused();
-            if (!item)
-                continue;
-            // Text fields mark their focus with their own mint border.
-            const bool field = isA(item, "QQuickTextInput") || isA(item, "QQuickTextField") || isA(item, "TextField")
-                               || isA(item, "QQuickTextEdit") || isA(item, "QQuickTextArea") || isA(item, "TextArea");
-            if (!field && !ringShown(item)) {
-                qWarning().noquote() << "no focus ring on" << item->metaObject()->className();
-                return false;
-            }
-            if (match(item))
-                return true;
-        }
-        return false;
+        return test::tabTo(*m_window, match, backwards, kMostTabs) != nullptr;
     }
 
     MainShellState* shellState() const
     {
         for (QQuickItem* item : allItems(m_window->contentItem())) {
-            if (isA(item, "MainShell") && shown(item))
+            if (isA(item, "MainShell") && test::isShown(item))
                 return item->property("shellState").value<MainShellState*>();
         }
         return nullptr;
@@ -159,7 +84,7 @@ class ShellKeysTest : public QObject
     QObject* panelOf() const
     {
         for (QQuickItem* item : allItems(m_window->contentItem())) {
-            if (isA(item, "MainShell") && shown(item))
+            if (isA(item, "MainShell") && test::isShown(item))
                 return item->property("connectionPanel").value<QObject*>();
         }
         return nullptr;
@@ -168,7 +93,7 @@ class ShellKeysTest : public QObject
     QObject* catalogueOf() const
     {
         for (QQuickItem* item : allItems(m_window->contentItem())) {
-            if (isA(item, "MainShell") && shown(item))
+            if (isA(item, "MainShell") && test::isShown(item))
                 return item->property("catalogue").value<QObject*>();
         }
         return nullptr;
@@ -246,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] {
             for (QQuickItem* item : allItems(m_window->contentItem())) {
                 const QString text = item->property("text").toString();
-                if (text.startsWith(kDevCodePrefix) && shown(item))
+                if (text.startsWith(kDevCodePrefix) && test::isShown(item))
                     code = latinDigits(text.mid(kDevCodePrefix.size()));
             }
             return code.size() == 5;
@@ -282,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return orbState() == 2; }, 10s));
         QVERIFY(test::waitUntil([&] { return says(focused(), QStringLiteral("خاموش کن")); }));
         QTest::qWait(400);
-        QVERIFY(ringShown(focused()));
+        QVERIFY(test::focusRingShown(focused()));
         save(QStringLiteral("keys-connected"));
         key(Qt::Key_Return);
         QVERIFY(test::waitUntil([&] { return orbState() == 0; }, 10s));

@@ -18,6 +18,16 @@ Item {
     }
     property alias model: page
 
+    // The keyboard focus goes to the main switch when it acts, else to the page itself (the
+    // next Tab reaches the first control). Called when the tab opens with the focus (from
+    // the home card, say), whose control goes away with the page it was on.
+    function focusFirst() {
+        if (header.toggle.enabled)
+            header.toggle.forceActiveFocus(Qt.TabFocusReason)
+        else
+            screen.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     // Keeps the control that Tab reached in view.
     readonly property Item focusedItem: Window.activeFocusItem
     onFocusedItemChanged: {
@@ -66,6 +76,7 @@ Item {
 
             // 2. Header card with the main switch.
             SharingHeaderCard {
+                id: header
                 width: parent.width
                 model: page
             }

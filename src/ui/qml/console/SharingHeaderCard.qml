@@ -6,6 +6,7 @@ import Velmora
 Card {
     id: card
     property ConsoleScreenModel model
+    readonly property alias toggle: toggle
     radius: 22
     tint: card.model && card.model.running ? Theme.accent : "transparent"
     implicitHeight: Math.max(88, texts.implicitHeight + 36)
