@@ -28,25 +28,9 @@ Item {
             screen.forceActiveFocus(Qt.TabFocusReason)
     }
 
-    // Keeps the control that Tab reached in view.
-    readonly property Item focusedItem: Window.activeFocusItem
-    onFocusedItemChanged: {
-        let item = focusedItem
-        while (item && item !== column)
-            item = item.parent
-        if (!item)
-            return
-        const top = focusedItem.mapToItem(flick.contentItem, 0, 0).y - 16
-        const bottom = top + focusedItem.height + 32
-        const maxY = Math.max(0, flick.contentHeight - flick.height)
-        if (top < flick.contentY)
-            flick.contentY = Math.max(0, top)
-        else if (bottom > flick.contentY + flick.height)
-            flick.contentY = Math.min(maxY, bottom - flick.height)
-    }
-
     Flickable {
         id: flick
+        KeepFocusInView { flickable: flick }
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
