@@ -14,6 +14,9 @@ foreach(file IN LISTS core_sources velmora_windows_sources velmora_win32_sources
     list(APPEND windows_files ${file})
   endif()
 endforeach()
+# The Windows halves of the subsystems, which the Linux build leaves out of velmora_core.
+file(GLOB subsystem_windows_files ${src_dir}/*/windows/*.cpp)
+list(APPEND windows_files ${subsystem_windows_files})
 list(REMOVE_DUPLICATES windows_files)
 
 # libsodium's header alone: /usr/include itself would bring the Linux C library along.
