@@ -64,7 +64,7 @@ struct Hotspot
     }
 
     test::FakeRunner fake;
-    SharingValues values;
+    SharingValues values{nullptr};
     PendingHotspotStart pending;
     QStringList lines;
     PowerShellHotspotSharing component;

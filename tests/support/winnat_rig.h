@@ -29,7 +29,7 @@ struct WinNatRig
     }
 
     QTemporaryDir dir;
-    SharingValues values;
+    SharingValues values{nullptr};
     SharingStateFile file;
     WinNatWatch watch;
     SharingScript script{values};
