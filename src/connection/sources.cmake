@@ -14,6 +14,7 @@ target_sources(velmora_core PRIVATE
   connection/connection_parts.h
   connection/connection_steps.h connection/connection_steps.cpp
   connection/connection_timing.h
+  connection/dead_connection_check.h connection/dead_connection_check.cpp
   connection/lease_renewal.h connection/lease_renewal.cpp
   connection/name_server_launch.h connection/name_server_launch.cpp
   connection/node_lease_queue.h connection/node_lease_queue.cpp
