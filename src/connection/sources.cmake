@@ -7,6 +7,7 @@ target_sources(velmora_core PRIVATE
   connection/connection_controller.h connection/connection_controller.cpp
   connection/connection_attempt.h
   connection/connection_controller_establish.cpp
+  connection/connection_controller_reconnect.cpp
   connection/connection_controller_trials.cpp
   connection/connection_factory.h connection/connection_factory.cpp
   connection/console_sharing_inputs.h connection/console_sharing_inputs.cpp
