@@ -146,7 +146,7 @@ private Q_SLOTS:
         Q_EMIT f.rig.routeWatch->changed();
         QVERIFY(waitUntil([&] { return f.rig.routeReads >= 2; }));
         QTest::qWait(100);
-        QVERIFY(f.events.isEmpty());
+        QVERIFY2(f.events.isEmpty(), qPrintable(f.events.join(", ") + " | " + f.rig.logLines().join(" / ")));
         QCOMPARE(f.rig.backend->granted.size(), 1);
     }
 

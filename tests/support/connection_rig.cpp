@@ -180,7 +180,8 @@ ConnectionParts ConnectionRig::parts()
     parts.routeWatch = routeWatch;
     parts.defaultRoute = [this]() -> QCoro::Task<std::optional<GatewayInfo>> {
         ++routeReads;
-        co_return route;
+        const std::optional<GatewayInfo> now = route; // GCC 12 moves from a member named in co_return
+        co_return now;
     };
     parts.recheckSharing = [this] { ++sharingRechecks; };
     parts.probeTarget = [](PingTarget, QString, std::shared_ptr<UdpPinger>) -> QCoro::Task<std::optional<int>> {
