@@ -82,12 +82,15 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("VELMORA_RUN_DIR", m_run.path().toUtf8());
-        // The namespace's way to the internet: a physical-looking interface with a default route.
-        QVERIFY(ip("link add phys0 type dummy"));
+        // The namespace's ways to the internet: two veth links (both ends here, so they have a
+        // carrier), the default route through the first.
+        for (const QString& link : {QStringLiteral("phys0"), QStringLiteral("phys1")}) {
+            QVERIFY(ip(QStringLiteral("link add %1 type veth peer name %1-far").arg(link)));
+            QVERIFY(ip(QStringLiteral("link set %1-far up").arg(link)));
+        }
         QVERIFY(ip("addr add 192.0.2.2/24 dev phys0"));
         QVERIFY(ip("link set phys0 up"));
         QVERIFY(ip("route add default via 192.0.2.1 dev phys0"));
-        QVERIFY(ip("link add phys1 type dummy"));
         QVERIFY(ip("addr add 198.51.100.2/24 dev phys1"));
         QVERIFY(ip("link set phys1 up"));
 
