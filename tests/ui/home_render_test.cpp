@@ -210,6 +210,8 @@ private Q_SLOTS:
         target.address = QStringLiteral("34.1.2.3");
         target.place = QStringLiteral("Frankfurt");
         m_rig.backend->targets = {target};
+        // A controller of its own: the first one keeps the game's empty target list for 30 minutes.
+        m_controller = std::make_unique<ConnectionController>(m_rig.parts(), test::ConnectionRig::quickTiming());
         ConnectionPanel::Sources panelSources;
         panelSources.controller = [this] { return m_controller.get(); };
         panelSources.reporter = [] { return nullptr; };
