@@ -84,7 +84,9 @@ QCoro::Task<> ConnectionController::reconnectSteps(std::shared_ptr<CancelToken> 
         m_onReconnecting(0, attempts);
 
     // 2. The dead tunnel goes, its lease given back without waiting for the backend (which
-    // may be unreachable for the same reason the tunnel died).
+    // may be unreachable for the same reason the tunnel died). The addresses its name server
+    // opened are kept for the new tunnel: the game will not ask for its names again.
+    const QStringList opened = m_nameServer ? m_nameServer->openedAddresses() : QStringList();
     {
         const std::shared_ptr<NodeLeaseTurn> turn = co_await m_turns.waitTurn(kTunnelWork);
         const NodeLeaseQueue::TurnHolder holder(turn);
@@ -131,6 +133,13 @@ QCoro::Task<> ConnectionController::reconnectSteps(std::shared_ptr<CancelToken> 
         }
         if (!failed) {
             writeLine(m_log, QStringLiteral("اتصال دوباره برقرار شد در تلاش ") + QString::number(i + 1));
+            if (m_nameServer && !opened.isEmpty()) {
+                const QPointer<LocalNameServer> server = m_nameServer.get();
+                const int reopened = co_await server->reopenAddresses(opened, false);
+                if (!self)
+                    co_return;
+                writeLine(m_log, QString::number(reopened) + QStringLiteral(" نشانیِ بازشده در تونل تازه باز شد"));
+            }
             m_reconnect.reset();
             m_reconnectAttempt = 0;
             if (m_parts->recheckSharing)

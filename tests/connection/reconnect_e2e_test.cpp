@@ -116,6 +116,7 @@ private Q_SLOTS:
         const auto config = test::runTask(controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s);
         QVERIFY(config);
         const QString firstLease = config->lease.id;
+        queryGameName(); // the game has resolved its server: the tunnel carries it
         const qint64 pid = hostPid(m_run.path());
         QVERIFY(pid > 0);
 
@@ -129,7 +130,12 @@ private Q_SLOTS:
         QVERIFY(QNetworkInterface::interfaceFromName("velmora").isValid());
         QVERIFY(hostPid(m_run.path()) != pid);
         QVERIFY(test::waitUntil([&] { return activeLeases() == 1; }, 5s)); // the old lease went back
-        expectGameNamesRouted(*controller->activeConfig());
+        // The game does not ask again: the address it had is in the new tunnel all the same.
+        QVERIFY(test::waitUntil([&] { return allowedInTunnel(*controller->activeConfig()); }, 3s));
+        const QString log = ConnectionLog::instance().readTail().value_or(QString());
+        QVERIFY(log.contains(QStringLiteral(" نشانیِ بازشده در تونل تازه باز شد")));
+        queryGameName();
+        QVERIFY(allowedInTunnel(*controller->activeConfig()));
 
         QVERIFY(test::runVoidTask(controller->disconnect(), 20s));
         controller->dispose();
@@ -230,17 +236,20 @@ private:
         return m_backend->get(QStringLiteral("/__dev/state")).json.value("activeLeases").toInt(-1);
     }
 
-    void expectGameNamesRouted(const TunnelConfig& config)
+    void queryGameName()
     {
         const auto answer = test::runTask(relayToUpstream(dns::buildQuery(0x4243, "lobby.skyreach-arena.example"),
                                                           QHostAddress(QStringLiteral("127.0.0.1")), 53, 3s), 6s);
         QVERIFY(answer && *answer);
         QCOMPARE(dns::readAnswerAddresses(**answer), QStringList{kGameServer});
+    }
+
+    bool allowedInTunnel(const TunnelConfig& config)
+    {
         UapiClient channel(config.lease.serverPublicKey, config.lease.endpoint, [](const QString&) {},
                            [](QString) -> QCoro::Task<TunnelRouteOutcome> { co_return TunnelRouteOutcome{true, {}}; });
         const auto listing = test::runTask(channel.exchange("get=1\n\n"));
-        QVERIFY(listing && listing->reply);
-        QVERIFY2(listing->reply->contains("allowed_ip=" + kGameServer + "/32\n"), qPrintable(*listing->reply));
+        return listing && listing->reply && listing->reply->contains("allowed_ip=" + kGameServer + "/32\n");
     }
 
     void expectNothingLeft()
