@@ -67,8 +67,11 @@ AppRoot::AppRoot(SettingsStore& store, TokenVault& vault, StartupValues values, 
     , m_exitNode(std::move(values.exitNode))
     , m_viaNode(std::move(values.viaNode))
     , m_fingerprint(std::move(values.fingerprint))
-    , m_connectionFactory([](QString token, QString baseUrl, ConnectionController::Revoked onRevoked) {
-        return makeConnectionController(std::move(token), std::move(baseUrl), std::move(onRevoked));
+    , m_connectionFactory([this](QString token, QString baseUrl, ConnectionController::Revoked onRevoked) {
+        ConnectionSetup setup;
+        const QPointer<AppRoot> root(this);
+        setup.reconnectAllowed = [root] { return !root || root->autoReconnect(); };
+        return makeConnectionController(std::move(token), std::move(baseUrl), std::move(onRevoked), std::move(setup));
     })
 {
     AccountApi* api = m_accountApi.get();
@@ -381,6 +384,22 @@ void AppRoot::setExitNode(const QString& id)
     m_exitNode = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
     Q_EMIT exitNodeChanged();
     m_store.writeText(SettingsStore::kExitNode, id);
+}
+
+bool AppRoot::autoReconnect() const
+{
+    return m_store.readText(SettingsStore::kAutoReconnect) != QStringLiteral("off");
+}
+
+void AppRoot::setAutoReconnect(bool on)
+{
+    if (on == autoReconnect())
+        return;
+    if (on)
+        m_store.remove(SettingsStore::kAutoReconnect);
+    else
+        m_store.writeText(SettingsStore::kAutoReconnect, QStringLiteral("off"));
+    Q_EMIT autoReconnectChanged();
 }
 
 void AppRoot::setViaNode(const QString& id)

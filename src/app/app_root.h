@@ -37,6 +37,7 @@ class AppRoot : public QObject
     Q_PROPERTY(QString selectedGameId READ selectedGameId NOTIFY selectedGameChanged)
     Q_PROPERTY(QString exitNode READ exitNode NOTIFY exitNodeChanged)
     Q_PROPERTY(QString viaNode READ viaNode NOTIFY viaNodeChanged)
+    Q_PROPERTY(bool autoReconnect READ autoReconnect WRITE setAutoReconnect NOTIFY autoReconnectChanged)
     Q_PROPERTY(QString fingerprint READ fingerprint CONSTANT)
     Q_PROPERTY(QString baseUrl READ baseUrl CONSTANT)
 
@@ -102,6 +103,9 @@ public:
 
     Q_INVOKABLE void selectGame(const QString& gameId);
     Q_INVOKABLE void setExitNode(const QString& id);
+    // A connection found dead is built again by itself; on unless the user turned it off.
+    bool autoReconnect() const;
+    void setAutoReconnect(bool on);
     // Empty text clears the via server.
     Q_INVOKABLE void setViaNode(const QString& id);
 
@@ -109,6 +113,7 @@ Q_SIGNALS:
     void phoneChanged();
     void selectedGameChanged();
     void exitNodeChanged();
+    void autoReconnectChanged();
     void viaNodeChanged();
     void profileChanged();
     void gamesChanged();

@@ -75,6 +75,8 @@ public:
     static inline const QString kGamesCache = QStringLiteral("games.cache");
     static inline const QString kTextsCache = QStringLiteral("texts.cache");
     static inline const QString kDismissed = QStringLiteral("announcements.dismissed");
+    // "off" when a dead connection is not to be built again; absent means on.
+    static inline const QString kAutoReconnect = QStringLiteral("connection.autoReconnect");
 
 private:
     struct Failure { QString text; };

@@ -23,6 +23,7 @@ using namespace connectionSteps;
 
 const QString kLostEngineLog = QStringLiteral("تونل از کار افتاد — اتصال برچیده شد");
 const QString kLostEngineNotice = QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو.");
+const QString kDeadLinkNotice = QStringLiteral("تونل دیگر جواب نمی‌داد و اتصال قطع شد. دوباره وصل شو.");
 const QString kLeaseGoneNotice = QStringLiteral("اجارهی تونل روی سرور تمام شده بود و اتصال قطع شد. دوباره وصل شو.");
 
 QCoro::Task<ConsoleAllocation> allocateOn(QPointer<ConnectionController> controller, std::optional<QString> preferred)
@@ -48,10 +49,13 @@ ConnectionController::ConnectionController(ConnectionParts parts, ConnectionTimi
     , m_targets([backend = m_parts->backend](QString gameId) { return backend->fetchPingTargets(std::move(gameId)); },
                 m_parts->now, timing.targetListAge)
 {
+    watchSystem();
 }
 
 ConnectionController::~ConnectionController()
 {
+    if (m_reconnect)
+        m_reconnect->cancel();
     m_renewal.stop();
     m_statusPoll.stop();
     closeLivePinger();
@@ -85,6 +89,11 @@ QCoro::Task<> ConnectionController::afterLive(std::shared_ptr<Attempt> attempt)
     const auto parts = m_parts;
     const quint64 generation = m_generation;
     const TunnelConfig config = attempt->config;
+
+    // The connection as asked for, to be built again should it die; watched from now on.
+    m_request = Request{attempt->gameId, attempt->nodeId, attempt->relayId};
+    m_deadCheck.start(std::nullopt);
+    watchRoute(generation); // the route it goes out by, read once it is known
 
     m_renewal.start(config.lease.id, m_timing.renewalPeriod(config.lease.renewAfterSeconds),
                     [self, generation] { return self && self->m_generation == generation && self->m_active; });
@@ -138,9 +147,13 @@ void ConnectionController::startStatusPoll(const TunnelConfig& config)
         }
         return parts->probeTarget(std::move(target), local, std::move(udp));
     };
-    link.onGatewayReading = [self](const PingReading& reading) {
-        if (self && self->m_onGatewayReading)
+    link.onGatewayReading = [self, generation](const PingReading& reading) {
+        if (!self)
+            return;
+        if (self->m_onGatewayReading)
             self->m_onGatewayReading(reading);
+        if (self)
+            self->onDeathSign(generation, self->m_deadCheck.gatewayReading(reading.attempts() - reading.lost()));
     };
     link.onTargetReading = [self](const PingReading& reading) {
         if (self && self->m_onTargetReading)
@@ -149,10 +162,40 @@ void ConnectionController::startStatusPoll(const TunnelConfig& config)
     if (parts->tunnelAlive)
         link.alive = [parts, local] { return parts->tunnelAlive(local); };
     link.onGone = [self, generation] {
-        if (self)
+        if (!self)
+            return;
+        if (self->m_deadCheck.watching())
+            self->onDeathSign(generation, self->m_deadCheck.engineDied());
+        else
             self->endLost(generation, kLostEngineLog, kLostEngineNotice);
     };
     m_statusPoll.start(std::move(link));
+}
+
+void ConnectionController::onDeathSign(quint64 generation, std::optional<DeathSign> sign)
+{
+    if (!sign || generation != m_generation || !m_active || m_reconnect)
+        return;
+    writeLine(m_log, deathSignLogText(*sign));
+    if (!m_parts->reconnectAllowed || m_parts->reconnectAllowed()) {
+        reconnect(); // reports its own failures
+        return;
+    }
+    // Not to be rebuilt: a wake or a new route may well have left the tunnel working, so
+    // only its silence or a dead engine ends it.
+    switch (*sign) {
+    case DeathSign::resumed:
+    case DeathSign::routeChanged:
+        m_deadCheck.start(std::nullopt);
+        watchRoute(generation);
+        return;
+    case DeathSign::engineDied:
+        endLost(generation, kLostEngineLog, kLostEngineNotice);
+        return;
+    case DeathSign::gatewaySilent:
+        endLost(generation, QStringLiteral("اتصال برچیده شد"), kDeadLinkNotice);
+        return;
+    }
 }
 
 void ConnectionController::stopAttempts()
@@ -165,6 +208,9 @@ void ConnectionController::stopAttempts()
 QCoro::Task<> ConnectionController::disconnect(bool awaitRelease)
 {
     QPointer self(this);
+    // A rebuild under way stops too; the caller says what the user sees.
+    if (m_reconnect)
+        m_reconnect->cancel();
     // An attempt still being set up stops, and its own undoing ends before anything here is
     // taken down: otherwise its late steps could bring a tunnel up after this teardown.
     stopAttempts();
@@ -178,6 +224,8 @@ QCoro::Task<> ConnectionController::disconnect(bool awaitRelease)
 QCoro::Task<> ConnectionController::tearDownLive(bool awaitRelease)
 {
     const auto parts = m_parts;
+    m_deadCheck.stop();
+    m_routeSettle.stop();
     m_renewal.stop();
     m_statusPoll.stop();
     m_liveTarget.reset();
@@ -228,6 +276,7 @@ QCoro::Task<> ConnectionController::dropAfterRefusedRenewal(QString message)
     // next disconnect.
     const auto parts = m_parts;
     const Revoked onRevoked = m_onRevoked;
+    m_deadCheck.stop();
     m_renewal.stop();
     m_statusPoll.stop();
     m_liveTarget.reset();
@@ -247,6 +296,9 @@ QCoro::Task<> ConnectionController::dropAfterRefusedRenewal(QString message)
 
 void ConnectionController::dispose()
 {
+    if (m_reconnect)
+        m_reconnect->cancel();
+    m_deadCheck.stop();
     m_renewal.stop();
     m_statusPoll.stop();
     closeLivePinger();

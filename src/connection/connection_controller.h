@@ -3,6 +3,7 @@
 #include "api/records/ping_target.h"
 #include "connection/connection_parts.h"
 #include "connection/connection_timing.h"
+#include "connection/dead_connection_check.h"
 #include "connection/lease_renewal.h"
 #include "connection/node_lease_queue.h"
 #include "connection/ping_target_cache.h"
@@ -14,6 +15,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,6 +93,16 @@ public:
     // The live tunnel ended without being asked to (the engine died, the lease is gone);
     // told with the Persian text for the user after the teardown.
     void setOnLost(std::function<void(const QString& message)> sink) { m_onLost = std::move(sink); }
+    // The live tunnel was found dead and is being built again (same game, exit and relay):
+    // told with attempt 0 when found, then with each attempt's number out of the attempts;
+    // then either `reconnected`, or `lost` with the last failure's message after the last
+    // attempt. A disconnect stops the rebuilding and tells neither.
+    using ReconnectSink = std::function<void(int attempt, int attempts)>;
+    void setOnReconnecting(ReconnectSink sink) { m_onReconnecting = std::move(sink); }
+    void setOnReconnected(std::function<void()> sink) { m_onReconnected = std::move(sink); }
+    bool isReconnecting() const { return m_reconnect != nullptr; }
+    // The attempt under way while rebuilding (1-based), 0 before the first.
+    int reconnectAttempt() const { return m_reconnectAttempt; }
 
 private:
     struct Attempt;
@@ -109,6 +121,12 @@ private:
     // The live tunnel ended by itself: taken down (lease released), then the user is told.
     QCoro::Task<> endLost(quint64 generation, QString logText, QString message);
     void startStatusPoll(const TunnelConfig& config);
+    // A sign that the live tunnel is dead: rebuilt, or ended when the user does not want that.
+    void onDeathSign(quint64 generation, std::optional<DeathSign> sign);
+    QCoro::Task<> reconnect();
+    QCoro::Task<> reconnectSteps(std::shared_ptr<CancelToken> stop);
+    QCoro::Task<> watchRoute(quint64 generation);
+    void watchSystem();
     void onRenewalRefused(const ApiError& error);
 
     std::shared_ptr<const ConnectionParts> m_parts;
@@ -126,6 +144,20 @@ private:
     ReadingSink m_onGatewayReading;
     ReadingSink m_onTargetReading;
     std::function<void(const QString& message)> m_onLost;
+    ReconnectSink m_onReconnecting;
+    std::function<void()> m_onReconnected;
+    // What the live connection was asked for, so a dead one can be built again.
+    struct Request
+    {
+        QString gameId;
+        QString nodeId;
+        std::optional<QString> relayId;
+    };
+    std::optional<Request> m_request;
+    DeadConnectionCheck m_deadCheck;
+    std::shared_ptr<CancelToken> m_reconnect; // set while rebuilding
+    int m_reconnectAttempt = 0;
+    QTimer m_routeSettle;
     // The tunnel's work (an attempt, a teardown) runs one piece at a time, in call order.
     static inline const QString kTunnelWork = QStringLiteral("tunnel");
     NodeLeaseQueue m_turns;

@@ -4,8 +4,10 @@
 #include "api/tunnel_keys.h"
 #include "latency/live_target_probe.h"
 #include "latency/ping_probe.h"
+#include "platform/default_gateway.h"
 #include "routing/route_manager.h"
 #include "sharing/console_name_server.h"
+#include "sharing/console_sharing.h"
 #include "sharing/console_route_journal.h"
 #include "sharing/direct_reattach.h"
 #include "sharing/routed_direct_sharing.h"
@@ -77,6 +79,12 @@ ConnectionParts makeConnectionParts(std::shared_ptr<TunnelBackend> backend, Conn
     parts.reattachDirect = [runner](ConnectionParts::ConsoleAllocator allocate, QPointer<LocalNameServer> server) {
         reattachOn(runner, std::move(allocate), std::move(server));
     };
+
+    parts.reconnectAllowed = setup.reconnectAllowed;
+    parts.resumeWatch = setup.resumeWatch ? setup.resumeWatch : std::shared_ptr(platform::ResumeWatch::start());
+    parts.routeWatch = setup.routeWatch ? setup.routeWatch : std::shared_ptr(platform::RouteChangeWatch::start());
+    parts.defaultRoute = [runner] { return platform::defaultGateway(runner); };
+    parts.recheckSharing = [] { ConsoleSharing::instance().recheckAfterReconnect(); };
 
     parts.pingGateway = [runner](QString host, QString source) {
         return pingHost(runner, std::move(host), std::move(source), 1);

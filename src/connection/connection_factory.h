@@ -22,6 +22,11 @@ struct ConnectionSetup
     QString engineLibraryPath; // empty: the engine library beside the executable
     NameServerOptions nameServer;
     UapiClient::Options channel;
+    // Whether a dead connection is built again (none: always); the system's notices (none:
+    // the system's own watches).
+    std::function<bool()> reconnectAllowed;
+    std::shared_ptr<platform::ResumeWatch> resumeWatch;
+    std::shared_ptr<platform::RouteChangeWatch> routeWatch;
 };
 
 // The real parts: the backend given, the engine service and its probe, the route manager,

@@ -113,6 +113,29 @@ QVariantMap ConnectionPanel::qualityCard() const
     return monitor_cards::qualityCard(m_live);
 }
 
+std::optional<int> ConnectionPanel::directLatency() const
+{
+    const std::optional<TargetMeasurement>& before = m_measurements->measurement();
+    if (!before || !m_wiredController || !m_wiredController->liveTarget())
+        return std::nullopt;
+    if (before->target.address != m_wiredController->liveTarget()->address)
+        return std::nullopt; // another target: not the same way to compare
+    return before->representative();
+}
+
+std::optional<int> ConnectionPanel::tunnelLatency() const
+{
+    if (!m_live.fromGame() || !m_live.reading())
+        return std::nullopt;
+    return median(*m_live.reading());
+}
+
+QVariantMap ConnectionPanel::gainCard() const
+{
+    const bool hasTarget = m_wiredController && m_wiredController->liveTarget().has_value();
+    return monitor_cards::gainCard(hasTarget, directLatency(), tunnelLatency());
+}
+
 void ConnectionPanel::setState(PingOrbState state)
 {
     m_busyHold.setBusy(state == PingOrbState::connecting || state == PingOrbState::disconnecting);
@@ -154,6 +177,59 @@ void ConnectionPanel::wireController()
         if (self)
             self->onTunnelLost(message);
     });
+    controller->setOnReconnecting([self](int attempt, int attempts) {
+        if (self)
+            self->onReconnecting(attempt, attempts);
+    });
+    controller->setOnReconnected([self] {
+        if (self)
+            self->onReconnected();
+    });
+}
+
+void ConnectionPanel::onReconnecting(int attempt, int attempts)
+{
+    if (attempt == 0) {
+        if (m_state != PingOrbState::on)
+            return; // a disconnect or a game change is already under way
+        const std::optional<PingReading> gateway = m_live.tunnelReadingValue();
+        m_pingBeforeDeath = gateway ? median(*gateway) : std::nullopt;
+        m_reconnecting = true;
+        m_reconnectAttempt = 0;
+        m_reconnectAttempts = attempts;
+        resetLive();
+        setState(PingOrbState::connecting); // never "on" over a dead tunnel
+        m_notices.show(QStringLiteral("اتصال قطع شد؛ داریم دوباره وصلش می‌کنیم…"));
+        return;
+    }
+    if (!m_reconnecting)
+        return;
+    m_reconnectAttempt = attempt;
+    m_reconnectAttempts = attempts;
+    Q_EMIT stateChanged();
+}
+
+void ConnectionPanel::onReconnected()
+{
+    if (!m_reconnecting)
+        return;
+    // The same play session goes on; `connectedSince` still counts from the first connect.
+    m_reconnecting = false;
+    m_pingBeforeDeath.reset();
+    resetLive();
+    setState(PingOrbState::on);
+}
+
+void ConnectionPanel::endConnection(std::optional<int> pingAfter)
+{
+    m_reconnecting = false;
+    m_pingBeforeDeath.reset();
+    setState(PingOrbState::off);
+    m_connectedSince.reset();
+    resetLive();
+    refresh(false);
+    if (SessionReporter* reporter = m_sources.reporter())
+        reporter->endPlaySession(pingAfter); // not waited for
 }
 
 void ConnectionPanel::onTunnelLost(const QString& message)
@@ -164,17 +240,18 @@ void ConnectionPanel::onTunnelLost(const QString& message)
         m_notices.show(message);
         return;
     }
+    if (m_reconnecting) {
+        // Every attempt to build it again failed.
+        const std::optional<int> pingAfter = m_pingBeforeDeath;
+        m_notices.show(message);
+        endConnection(pingAfter);
+        return;
+    }
     if (m_state != PingOrbState::on)
         return; // the user's own disconnect is already under way
     const std::optional<PingReading> gateway = m_live.tunnelReadingValue();
-    const std::optional<int> pingAfter = gateway ? median(*gateway) : std::nullopt;
-    setState(PingOrbState::off);
-    m_connectedSince.reset();
-    resetLive();
     m_notices.show(message);
-    refresh(false);
-    if (SessionReporter* reporter = m_sources.reporter())
-        reporter->endPlaySession(pingAfter); // not waited for
+    endConnection(gateway ? median(*gateway) : std::nullopt);
 }
 
 void ConnectionPanel::feedGatewayReading(const PingReading& reading)
@@ -311,6 +388,11 @@ QCoro::Task<> ConnectionPanel::endCancelled(std::shared_ptr<CancelToken> token)
 
 void ConnectionPanel::cancel()
 {
+    if (m_reconnecting && m_state == PingOrbState::connecting) {
+        // The user stops the rebuilding: the connection ends as a disconnect would.
+        runDisconnect();
+        return;
+    }
     if (!m_attempt || m_state != PingOrbState::connecting)
         return;
     // A double tap on the orb must not undo the tap that started the attempt.
@@ -330,19 +412,17 @@ void ConnectionPanel::disconnectTunnel()
 QCoro::Task<> ConnectionPanel::runDisconnect()
 {
     QPointer<ConnectionPanel> self(this);
-    setState(PingOrbState::disconnecting);
     const std::optional<PingReading> gateway = m_live.tunnelReadingValue();
-    const std::optional<int> pingAfter = gateway ? median(*gateway) : std::nullopt;
+    const std::optional<int> pingAfter = m_reconnecting ? m_pingBeforeDeath
+                                                        : (gateway ? median(*gateway) : std::nullopt);
+    m_reconnecting = false;
+    m_pingBeforeDeath.reset();
+    setState(PingOrbState::disconnecting);
     if (const QPointer<ConnectionController> controller = m_sources.controller())
         co_await controller->disconnect(false);
     if (!self)
         co_return;
-    setState(PingOrbState::off);
-    m_connectedSince.reset();
-    resetLive();
-    refresh(false);
-    if (SessionReporter* reporter = m_sources.reporter())
-        reporter->endPlaySession(pingAfter); // not waited for
+    endConnection(pingAfter);
 }
 
 void ConnectionPanel::chooseGame(const QString& gameId)
@@ -353,6 +433,8 @@ void ConnectionPanel::chooseGame(const QString& gameId)
     // instead of coming up afterwards for a game no longer chosen.
     if (m_attempt)
         m_attempt->cancel();
+    m_reconnecting = false; // the disconnect below stops a rebuild too
+    m_pingBeforeDeath.reset();
     if (ConnectionController* controller = m_sources.controller())
         controller->disconnect(true); // not waited for
     if (m_shellState)

@@ -46,7 +46,13 @@ class ConnectionPanel : public QObject
     Q_PROPERTY(QVariantMap latencyCard READ latencyCard NOTIFY liveChanged)
     Q_PROPERTY(QVariantMap jitterCard READ jitterCard NOTIFY liveChanged)
     Q_PROPERTY(QVariantMap qualityCard READ qualityCard NOTIFY liveChanged)
+    // The latency before connecting next to the one through the tunnel, to the same target.
+    Q_PROPERTY(QVariantMap gainCard READ gainCard NOTIFY liveChanged)
     Q_PROPERTY(velmora::HomeMeasurements* measurements READ measurements CONSTANT)
+    // While a dead connection is built again: the attempt under way (0 before the first) and
+    // how many there are; 0 and 0 otherwise.
+    Q_PROPERTY(int reconnectAttempt READ reconnectAttempt NOTIFY stateChanged)
+    Q_PROPERTY(int reconnectAttempts READ reconnectAttempts NOTIFY stateChanged)
 
 public:
     // What the panel reads from the rest of the program; each lookup is made when needed,
@@ -90,8 +96,16 @@ public:
     QVariantMap latencyCard() const;
     QVariantMap jitterCard() const;
     QVariantMap qualityCard() const;
+    QVariantMap gainCard() const;
+    // The game target's latency measured before connecting, when it was measured on the
+    // target the tunnel is measured on; and that target's latency through the tunnel.
+    std::optional<int> directLatency() const;
+    std::optional<int> tunnelLatency() const;
     HomeMeasurements* measurements() const { return m_measurements.get(); }
     bool holdingWindow() const { return m_busyHold.holding(); }
+    bool reconnecting() const { return m_reconnecting; }
+    int reconnectAttempt() const { return m_reconnecting ? m_reconnectAttempt : 0; }
+    int reconnectAttempts() const { return m_reconnecting ? m_reconnectAttempts : 0; }
 
     // The orb's handlers.
     Q_INVOKABLE void connectTunnel();
@@ -126,6 +140,11 @@ private:
     void failConnect(const QString& message, bool network);
     // The controller took a live tunnel down by itself (the engine died, the lease is gone).
     void onTunnelLost(const QString& message);
+    // The controller found the live tunnel dead and builds it again; the play session goes on.
+    void onReconnecting(int attempt, int attempts);
+    void onReconnected();
+    // The connection is over for good: off, the play session ends once.
+    void endConnection(std::optional<int> pingAfter);
     void wireController();
     bool homeShown() const;
     static Sources sourcesOfRoot();
@@ -143,6 +162,10 @@ private:
     LingeringActivityHold m_busyHold;
     std::unique_ptr<HomeMeasurements> m_measurements;
     QPointer<ConnectionController> m_wiredController;
+    bool m_reconnecting = false;
+    int m_reconnectAttempt = 0;
+    int m_reconnectAttempts = 0;
+    std::optional<int> m_pingBeforeDeath; // the last gateway median of the dead tunnel
 };
 
 }

@@ -4,6 +4,9 @@
 #include "api/records/tunnel_key_pair.h"
 #include "api/records/tunnel_lease.h"
 #include "api/tunnel_backend.h"
+#include "latency/gateway_info.h"
+#include "platform/resume_watch.h"
+#include "platform/route_change_watch.h"
 #include "routing/endpoint_pin.h"
 #include "routing/lease_domain_resolver.h"
 #include "routing/local_name_server.h"
@@ -76,6 +79,16 @@ struct ConnectionParts
     // Direct console sharing: whether it runs, and how it is moved onto a new connection.
     std::function<bool()> consoleShared;
     std::function<void(ConsoleAllocator allocate, QPointer<LocalNameServer> server)> reattachDirect;
+
+    // Rebuilding a dead connection: whether the user allows it (none: allowed), the system's
+    // wake and route-change notices (none: not watched), the default route a change is
+    // judged by, and the console sharing methods riding on the tunnel, looked at again after
+    // a rebuild.
+    std::function<bool()> reconnectAllowed;
+    std::shared_ptr<platform::ResumeWatch> resumeWatch;
+    std::shared_ptr<platform::RouteChangeWatch> routeWatch;
+    std::function<QCoro::Task<std::optional<GatewayInfo>>()> defaultRoute;
+    std::function<void()> recheckSharing;
 
     // The wall clock of the ping-target cache.
     std::function<QDateTime()> now;

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <vector>
 
 namespace velmora {
 
@@ -25,6 +26,13 @@ struct ConnectionTiming
     // floor (a lease asking for zero or less would otherwise renew in a tight loop).
     std::chrono::milliseconds renewalSecond = std::chrono::seconds(1);
     std::chrono::milliseconds renewalFloor = std::chrono::seconds(10);
+
+    // Rebuilding a dead connection: the pause before each attempt, one entry per attempt.
+    std::vector<std::chrono::milliseconds> reconnectSpacing{std::chrono::seconds(1), std::chrono::seconds(2),
+                                                            std::chrono::seconds(4), std::chrono::seconds(8),
+                                                            std::chrono::seconds(16)};
+    // Route and interface changes come in bursts: the default route is read once they settle.
+    std::chrono::milliseconds routeSettle = std::chrono::milliseconds(1500);
 
     // The interface-less route trial.
     int probeWorkers = 6;

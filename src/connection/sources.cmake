@@ -7,6 +7,7 @@ target_sources(velmora_core PRIVATE
   connection/connection_controller.h connection/connection_controller.cpp
   connection/connection_attempt.h
   connection/connection_controller_establish.cpp
+  connection/connection_controller_reconnect.cpp
   connection/connection_controller_trials.cpp
   connection/connection_factory.h connection/connection_factory.cpp
   connection/console_sharing_inputs.h connection/console_sharing_inputs.cpp
@@ -14,6 +15,7 @@ target_sources(velmora_core PRIVATE
   connection/connection_parts.h
   connection/connection_steps.h connection/connection_steps.cpp
   connection/connection_timing.h
+  connection/dead_connection_check.h connection/dead_connection_check.cpp
   connection/lease_renewal.h connection/lease_renewal.cpp
   connection/name_server_launch.h connection/name_server_launch.cpp
   connection/node_lease_queue.h connection/node_lease_queue.cpp

@@ -304,6 +304,8 @@ QCoro::Task<> LocalNameServer::handleQueryUnguarded(QByteArray query, QHostAddre
         if (!addresses.isEmpty() && m_allow) {
             try {
                 const QStringList added = co_await m_allow(addresses, console);
+                if (self && !added.isEmpty())
+                    rememberOpened(addresses);
                 if (self && !added.isEmpty()) {
                     logLine(lcRouting(), *name + QStringLiteral(" → مسیر باز شد برای ") + added.join(QStringLiteral("، ")));
                     if (console && m_callbacks.onConsoleAddresses)
@@ -485,12 +487,21 @@ QCoro::Task<int> LocalNameServer::prewarmConsoleNames()
     co_return opened;
 }
 
-QCoro::Task<int> LocalNameServer::reopenAddresses(QStringList addresses)
+void LocalNameServer::rememberOpened(const QStringList& addresses)
+{
+    constexpr qsizetype kMostRemembered = 4096; // a bound, not a limit anyone meets
+    for (const QString& address : addresses) {
+        if (m_opened.size() < kMostRemembered && !m_opened.contains(address))
+            m_opened.append(address);
+    }
+}
+
+QCoro::Task<int> LocalNameServer::reopenAddresses(QStringList addresses, bool wide)
 {
     if (addresses.isEmpty() || m_stopped || !m_allow)
         co_return 0;
     try {
-        const QStringList added = co_await m_allow(addresses, true);
+        const QStringList added = co_await m_allow(addresses, wide);
         co_return int(added.size());
     } catch (...) {
         logLine(lcRouting(), QStringLiteral("باز کردنِ دوبارهی مسیرها نشد: ") + currentExceptionText());

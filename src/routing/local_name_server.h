@@ -80,7 +80,11 @@ public:
     void giveUp();
     void stop();
     QCoro::Task<int> prewarmConsoleNames();
-    QCoro::Task<int> reopenAddresses(QStringList addresses);
+    // Opens the addresses again; `wide` as for a console's answers (their whole /24).
+    QCoro::Task<int> reopenAddresses(QStringList addresses, bool wide = true);
+    // Every address this server has opened in the tunnel, oldest first, so a connection
+    // built again can open them in its new tunnel before the game asks again.
+    QStringList openedAddresses() const { return m_opened; }
 
     // True when a datagram asking for the probe name, sent to the address, is answered.
     static QCoro::Task<bool> selfTest(QString address,
@@ -123,6 +127,8 @@ private:
     DomainMatcher m_matcher;
     NameServerCallbacks m_callbacks;
     AllowAddresses m_allow;
+    QStringList m_opened;
+    void rememberOpened(const QStringList& addresses);
     QHostAddress m_upstream;
     NameServerOptions m_options;
     std::vector<Listener> m_listeners;

@@ -102,6 +102,11 @@ public:
     void setInputs(SharingInputs inputs);
     const SharingInputs& inputs() const { return m_inputs; }
 
+    // The connection was built again on a new tunnel adapter: WinNAT's watch checks at once,
+    // and plain sharing is shared to the new tunnel when its binding went with the old one.
+    // Direct sharing is reattached by the connection itself. Runs by itself; never raises.
+    void recheckAfterReconnect();
+
     // Rereads adapters and system state; overlapping requests give exactly one more run.
     QCoro::Task<> refresh();
     // The main switch: start or stop sharing in the current mode. A SharingError becomes
@@ -168,6 +173,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> refreshOnce();
+    QCoro::Task<> recheckRiding();
     QCoro::Task<> autoRefresh();
     QCoro::Task<> cableToggle();
     QCoro::Task<> hotspotToggle();

@@ -52,6 +52,40 @@ WinNatSession winNatSession(const QString& adapter, const InterfaceSnapshot& sna
 
 }
 
+void ConsoleSharing::recheckAfterReconnect()
+{
+    startDetached(recheckRiding());
+}
+
+QCoro::Task<> ConsoleSharing::recheckRiding()
+{
+    QPointer self(this);
+    const std::optional<SharingState> current = m_values.currentSharing();
+    if (!current || current->direct || current->hotspot)
+        co_return;
+    if (current->winnat) {
+        if (m_values.currentWinNat()) {
+            log(QStringLiteral("اشتراک WinNAT پس از اتصال دوباره بررسی می‌شود"));
+            m_winNat->stopWinNatWatch();
+            m_winNat->startWinNatWatch();
+        }
+        co_return;
+    }
+    const auto ics = m_ics;
+    const bool shared = co_await ics->tunnelIsSharedPublic();
+    if (!self || shared || !current->adapter)
+        co_return;
+    log(QStringLiteral("اشتراک ساده با تونل تازه دوباره برقرار می‌شود"));
+    try {
+        co_await ics->startCableIcs(*current->adapter, m_inputs.upstreamDns);
+    } catch (const SharingError& error) {
+        if (self)
+            log(QStringLiteral("اشتراک ساده دوباره برقرار نشد: ") + error.message);
+    }
+    if (self && m_open)
+        co_await refresh();
+}
+
 void ConsoleSharing::dropConsoleListeners()
 {
     if (m_inputs.nameServer)

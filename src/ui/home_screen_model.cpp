@@ -17,6 +17,22 @@ void HomeScreenModel::setOrbState(int state)
     Q_EMIT inputsChanged();
 }
 
+void HomeScreenModel::setReconnectAttempt(int attempt)
+{
+    if (attempt == m_reconnectAttempt)
+        return;
+    m_reconnectAttempt = attempt;
+    Q_EMIT inputsChanged();
+}
+
+void HomeScreenModel::setReconnectAttempts(int attempts)
+{
+    if (attempts == m_reconnectAttempts)
+        return;
+    m_reconnectAttempts = attempts;
+    Q_EMIT inputsChanged();
+}
+
 void HomeScreenModel::setExitId(const QString& id)
 {
     if (id == m_exitId)
@@ -114,7 +130,8 @@ QString HomeScreenModel::serverName(const QString& id) const
 QString HomeScreenModel::statusTitle() const
 {
     switch (PingOrbState(m_orbState)) {
-    case PingOrbState::connecting: return QStringLiteral("در حال اتصال…");
+    case PingOrbState::connecting:
+        return m_reconnectAttempts > 0 ? QStringLiteral("در حال وصل شدن دوباره…") : QStringLiteral("در حال اتصال…");
     case PingOrbState::disconnecting: return QStringLiteral("در حال قطع کردن…");
     case PingOrbState::off:
     case PingOrbState::on: break;
@@ -125,7 +142,14 @@ QString HomeScreenModel::statusTitle() const
 QString HomeScreenModel::statusHint() const
 {
     switch (PingOrbState(m_orbState)) {
-    case PingOrbState::connecting: return QStringLiteral("برای لغو، دوباره روی دایره بزن");
+    case PingOrbState::connecting:
+        if (m_reconnectAttempts > 0 && m_reconnectAttempt > 0)
+            return toPersianDigits(QStringLiteral("تلاش %1 از %2 — برای لغو، روی دایره بزن")
+                                       .arg(m_reconnectAttempt)
+                                       .arg(m_reconnectAttempts));
+        if (m_reconnectAttempts > 0)
+            return QStringLiteral("اتصال قطع شد — برای لغو، روی دایره بزن");
+        return QStringLiteral("برای لغو، دوباره روی دایره بزن");
     case PingOrbState::disconnecting: return QStringLiteral("اتصالت دارد به حالت عادی برمیگردد");
     case PingOrbState::off:
     case PingOrbState::on: break;

@@ -20,6 +20,10 @@ class HomeScreenModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int orbState READ orbState WRITE setOrbState NOTIFY inputsChanged)
+    // While a dead connection is built again: the attempt under way (0 before the first) out
+    // of how many; 0 of 0 otherwise.
+    Q_PROPERTY(int reconnectAttempt READ reconnectAttempt WRITE setReconnectAttempt NOTIFY inputsChanged)
+    Q_PROPERTY(int reconnectAttempts READ reconnectAttempts WRITE setReconnectAttempts NOTIFY inputsChanged)
     Q_PROPERTY(QString exitId READ exitId WRITE setExitId NOTIFY inputsChanged)
     Q_PROPERTY(QString viaId READ viaId WRITE setViaId NOTIFY inputsChanged)
     Q_PROPERTY(velmora::ShellCatalogue* catalogue READ catalogue WRITE setCatalogue NOTIFY inputsChanged)
@@ -51,6 +55,10 @@ public:
 
     int orbState() const { return m_orbState; }
     void setOrbState(int state);
+    int reconnectAttempt() const { return m_reconnectAttempt; }
+    void setReconnectAttempt(int attempt);
+    int reconnectAttempts() const { return m_reconnectAttempts; }
+    void setReconnectAttempts(int attempts);
     QString exitId() const { return m_exitId; }
     void setExitId(const QString& id);
     QString viaId() const { return m_viaId; }
@@ -103,6 +111,8 @@ private:
     QString serverName(const QString& id) const;
 
     int m_orbState = 0;
+    int m_reconnectAttempt = 0;
+    int m_reconnectAttempts = 0;
     QString m_exitId;
     QString m_viaId;
     QPointer<ShellCatalogue> m_catalogue;

@@ -6,6 +6,7 @@
 #include "latency/ping_quality.h"
 #include "latency/ping_summary.h"
 #include "ui/persian_format.h"
+#include "ui/tunnel_gain.h"
 
 #include <QVariantList>
 
@@ -225,6 +226,24 @@ QVariantMap qualityCard(const LivePing& live)
         {QStringLiteral("level"), level},
         {QStringLiteral("bars"), bars},
         {QStringLiteral("barColors"), barColors},
+    };
+}
+
+QVariantMap gainCard(bool hasTarget, std::optional<int> directMs, std::optional<int> tunnelMs)
+{
+    if (!hasTarget)
+        return {};
+    const TunnelGain gain = TunnelGain::of(directMs, tunnelMs);
+    return {
+        {QStringLiteral("title"), QStringLiteral("سودِ تونل تا سرور بازی")},
+        {QStringLiteral("directLabel"), QStringLiteral("مسیر مستقیم")},
+        {QStringLiteral("direct"), directMs ? digits(*directMs) : kDash},
+        {QStringLiteral("tunnelLabel"), QStringLiteral("از تونل")},
+        {QStringLiteral("tunnel"), tunnelMs ? digits(*tunnelMs) : kDash},
+        {QStringLiteral("unit"), kMilliseconds},
+        {QStringLiteral("text"), gain.text},
+        {QStringLiteral("color"), gain.color},
+        {QStringLiteral("won"), gain.kind == TunnelGain::Kind::faster},
     };
 }
 

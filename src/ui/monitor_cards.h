@@ -41,5 +41,10 @@ QVariantMap latencyCard(const LivePing& live);
 QVariantMap jitterCard(const LivePing& live);
 QVariantMap qualityCard(const LivePing& live);
 
+// What the tunnel wins over the direct path to the game's server: title, directLabel,
+// direct, tunnelLabel, tunnel, unit, text, color, won (the tunnel is faster). Empty when
+// the game has no target through the tunnel.
+QVariantMap gainCard(bool hasTarget, std::optional<int> directMs, std::optional<int> tunnelMs);
+
 }
 }

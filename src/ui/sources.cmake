@@ -1,5 +1,6 @@
 target_sources(velmora_core PRIVATE
   ui/about_page.h ui/about_page.cpp
+  ui/tunnel_gain.h ui/tunnel_gain.cpp
   ui/account_section.h ui/account_section.cpp
   ui/account_view.h ui/account_view.cpp
   ui/app_fonts.h ui/app_fonts.cpp

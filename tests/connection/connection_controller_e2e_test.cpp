@@ -84,6 +84,7 @@ private Q_SLOTS:
         setup.engine.engineDirectory = qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src";
         ConnectionTiming timing;
         timing.gatewayLimit = 4s; // 20 s in the product; the blocked node needs no longer here
+        setup.reconnectAllowed = [] { return false; }; // a dead connection ends here; rebuilding has its own test
         m_controller = makeConnectionController(m_token, m_backend.baseUrl(), {}, setup, timing);
         m_controller->setOnGatewayReading([this](const PingReading& r) { m_gatewayReadings.append(r); });
         m_controller->setOnTargetReading([this](const PingReading& r) { m_targetReadings.append(r); });

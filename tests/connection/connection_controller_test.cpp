@@ -385,6 +385,7 @@ private Q_SLOTS:
     void aDeadEngineEndsTheConnectionWithinOnePoll()
     {
         ConnectionRig rig;
+        rig.reconnect = false; // rebuilding it has its own test
         ConnectionTiming timing = ConnectionRig::quickTiming();
         timing.statusPeriod = 100ms;
         ConnectionController controller(rig.parts(), timing);

@@ -319,6 +319,7 @@ private Q_SLOTS:
         ConnectionTiming timing = test::ConnectionRig::quickTiming();
         timing.statusPeriod = 100ms;
         f.controller = std::make_unique<ConnectionController>(f.rig.parts(), timing);
+        f.rig.reconnect = false; // the user turned rebuilding off
         QVERIFY(f.connectAndWait());
         f.rig.engineKilled = true;
         QVERIFY(test::waitUntil([&] { return f.panel->state() == PingOrbState::off; }, 1s));
@@ -328,6 +329,82 @@ private Q_SLOTS:
         QCOMPARE(f.notices.first().first().toString(), QStringLiteral("تونل از کار افتاد و اتصال قطع شد. دوباره وصل شو."));
         QVERIFY(test::waitUntil([&] { return requestsTo(f.stub, "/api/app/sessions/ps1/end").size() == 1; }));
         QVERIFY(test::waitUntil([&] { return f.rig.backend->released.size() == 1; }));
+    }
+
+    // The gateway goes silent: from the fourth poll on the orb is never "on"; it shows
+    // connecting while the connection is built again, then "on" in the same play session,
+    // which a later disconnect ends once.
+    void theOrbIsNeverOnOverASilentGateway()
+    {
+        Fixture f;
+        ConnectionTiming timing = test::ConnectionRig::quickTiming();
+        timing.statusPeriod = 40ms;
+        f.controller = std::make_unique<ConnectionController>(f.rig.parts(), timing);
+        QVERIFY(f.connectAndWait());
+        f.rig.gatewayAnswersFrom = 0;
+        int silentPings = 0;
+        QStringList onWhileDead;
+        f.rig.onGatewayPing = [&] {
+            if (f.rig.gatewayAnswersFrom != 0)
+                return;
+            // Three pings a poll: past the ninth, three polls have gone unanswered.
+            if (++silentPings > 3 * 3 && f.panel->state() == PingOrbState::on)
+                onWhileDead << QStringLiteral("ping %1").arg(silentPings);
+        };
+        QVERIFY(test::waitUntil([&] { return f.panel->state() == PingOrbState::connecting; }, 2s));
+        QCOMPARE(f.panel->reconnectAttempts(), 5);
+        QVERIFY(f.panel->connectedSince().has_value());
+        QVERIFY(test::waitUntil([&] { return silentPings > 20; }, 3s)); // an attempt waits on the gateway
+        QVERIFY2(onWhileDead.isEmpty(), qPrintable(onWhileDead.join(", ")));
+        QVERIFY(test::waitUntil([&] { return f.notices.size() == 1; }));
+        QCOMPARE(f.notices.first().first().toString(), QStringLiteral("اتصال قطع شد؛ داریم دوباره وصلش می‌کنیم…"));
+
+        f.rig.gatewayAnswersFrom = 1;
+        QVERIFY(test::waitUntil([&] { return f.panel->state() == PingOrbState::on; }, 3s));
+        QCOMPARE(f.panel->reconnectAttempts(), 0);
+        QCOMPARE(requestsTo(f.stub, "/api/app/sessions").size(), 1);
+        QVERIFY(requestsTo(f.stub, "/api/app/sessions/ps1/end").isEmpty());
+        QVERIFY(test::runVoidTask(f.panel->runDisconnect()));
+        QVERIFY(test::waitUntil([&] { return requestsTo(f.stub, "/api/app/sessions/ps1/end").size() == 1; }));
+        QTest::qWait(100);
+        QCOMPARE(requestsTo(f.stub, "/api/app/sessions/ps1/end").size(), 1);
+    }
+
+    // Every attempt fails: the orb goes off with the failure's message and the play
+    // session ends once. A tap on the orb meanwhile stops it the same way, without a notice.
+    void aRebuildThatFailsOrIsStoppedEndsThePlaySessionOnce_data()
+    {
+        QTest::addColumn<bool>("userStops");
+        QTest::newRow("five failures") << false;
+        QTest::newRow("the user taps the orb") << true;
+    }
+
+    void aRebuildThatFailsOrIsStoppedEndsThePlaySessionOnce()
+    {
+        QFETCH(bool, userStops);
+        Fixture f;
+        QVERIFY(f.connectAndWait());
+        f.rig.backend->leaseRefusal = ApiError(QStringLiteral("node_unavailable"), QStringLiteral("این سرور فعلاً در دسترس نیست."));
+        Q_EMIT f.rig.resumeWatch->resumed();
+        QCOMPARE(f.panel->state(), PingOrbState::connecting);
+        if (userStops) {
+            QVERIFY(test::waitUntil([&] { return f.panel->reconnectAttempt() == 2; }));
+            f.panel->cancel();
+        }
+        QVERIFY(test::waitUntil([&] { return f.panel->state() == PingOrbState::off; }, 3s));
+        QVERIFY(!f.panel->connectedSince());
+        QVERIFY(test::waitUntil([&] { return requestsTo(f.stub, "/api/app/sessions/ps1/end").size() == 1; }));
+        QTest::qWait(200);
+        QCOMPARE(requestsTo(f.stub, "/api/app/sessions/ps1/end").size(), 1);
+        QCOMPARE(requestsTo(f.stub, "/api/app/sessions").size(), 1);
+        QVERIFY(!f.rig.engineUp);
+        QStringList shown;
+        for (const QList<QVariant>& notice : std::as_const(f.notices))
+            shown << notice.first().toString();
+        QStringList expected{QStringLiteral("اتصال قطع شد؛ داریم دوباره وصلش می‌کنیم…")};
+        if (!userStops)
+            expected << QStringLiteral("این سرور فعلاً در دسترس نیست.");
+        QCOMPARE(shown, expected);
     }
 
     // A game chosen while connected: the card before connecting never shows the previous

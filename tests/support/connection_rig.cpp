@@ -125,6 +125,8 @@ ConnectionTiming ConnectionRig::quickTiming()
     timing.statusTargetInterval = 5ms;
     timing.renewalSecond = 1ms;
     timing.renewalFloor = 1ms;
+    timing.reconnectSpacing = {20ms, 40ms, 80ms, 160ms, 320ms};
+    timing.routeSettle = 20ms;
     return timing;
 }
 
@@ -173,6 +175,15 @@ ConnectionParts ConnectionRig::parts()
     };
     parts.programs = programs.runner();
     parts.pingGateway = [this](QString, QString) { return pingGateway(); };
+    parts.reconnectAllowed = [this] { return reconnect; };
+    parts.resumeWatch = resumeWatch;
+    parts.routeWatch = routeWatch;
+    parts.defaultRoute = [this]() -> QCoro::Task<std::optional<GatewayInfo>> {
+        ++routeReads;
+        const std::optional<GatewayInfo> now = route; // GCC 12 moves from a member named in co_return
+        co_return now;
+    };
+    parts.recheckSharing = [this] { ++sharingRechecks; };
     parts.probeTarget = [](PingTarget, QString, std::shared_ptr<UdpPinger>) -> QCoro::Task<std::optional<int>> {
         co_return 30;
     };
@@ -203,6 +214,7 @@ QCoro::Task<> ConnectionRig::bringUp(QString text, QString)
     if (bringUpError)
         throw *bringUpError;
     engineUp = true;
+    engineKilled = false; // a new engine host
 }
 
 QCoro::Task<> ConnectionRig::takeDown()
@@ -216,6 +228,8 @@ QCoro::Task<> ConnectionRig::takeDown()
 QCoro::Task<std::optional<int>> ConnectionRig::pingGateway()
 {
     ++gatewayPings;
+    if (onGatewayPing)
+        onGatewayPing();
     if (engineUp && gatewayAnswersFrom > 0 && gatewayPings >= gatewayAnswersFrom)
         co_return gatewayMs;
     co_return std::nullopt;

@@ -5,6 +5,8 @@
 #include "api/tunnel_backend.h"
 #include "connection/connection_parts.h"
 #include "connection/connection_timing.h"
+#include "platform/resume_watch.h"
+#include "platform/route_change_watch.h"
 #include "support/fake_runner.h"
 #include "tunnel/connection_log.h"
 #include "tunnel/tunnel_setup_error.h"
@@ -108,6 +110,17 @@ public:
     std::optional<int> probeMs = 40;
     int probesRunning = 0;
     int mostProbesAtOnce = 0;
+
+    // Rebuilding a dead connection: the user's setting, the system's notices (the test emits
+    // them), the default route read after a change, and the sharing re-checks asked for.
+    bool reconnect = true;
+    std::shared_ptr<platform::ResumeWatch> resumeWatch = std::make_shared<platform::ResumeWatch>();
+    std::shared_ptr<platform::RouteChangeWatch> routeWatch = std::make_shared<platform::RouteChangeWatch>();
+    std::optional<GatewayInfo> route = GatewayInfo{QStringLiteral("192.168.1.1"), QStringLiteral("Wi-Fi"), LinkKind::wifi};
+    int routeReads = 0;
+    int sharingRechecks = 0;
+    // Told of every gateway ping, before it is answered.
+    std::function<void()> onGatewayPing;
 
     // The connection log, in a folder of its own.
     QStringList logLines() const;

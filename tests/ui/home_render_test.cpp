@@ -200,6 +200,51 @@ private Q_SLOTS:
         QVERIFY(!test::renderQml(kHome, QSize(460, 1100), "home-on-compact", properties(), 1200).isNull());
         QVERIFY(!test::renderQml(kHome, QSize(900, 480), "home-on-short", properties(), 1200).isNull());
     }
+
+    // Connected with the game's target measured before connecting: the card of what the
+    // tunnel wins sits under the live cards.
+    void connectedWithTheTunnelsGain()
+    {
+        QVERIFY(test::runVoidTask(m_panel->runDisconnect()));
+        PingTarget target;
+        target.address = QStringLiteral("34.1.2.3");
+        target.place = QStringLiteral("Frankfurt");
+        m_rig.backend->targets = {target};
+        // A controller of its own: the first one keeps the game's empty target list for 30 minutes.
+        m_controller = std::make_unique<ConnectionController>(m_rig.parts(), test::ConnectionRig::quickTiming());
+        ConnectionPanel::Sources panelSources;
+        panelSources.controller = [this] { return m_controller.get(); };
+        panelSources.reporter = [] { return nullptr; };
+        panelSources.gameId = [] { return std::optional<QString>("g1"); };
+        panelSources.exitNode = [] { return std::optional<QString>("de-fra"); };
+        panelSources.viaNode = [] { return std::optional<QString>("tr-ist"); };
+        panelSources.now = [] { return QDateTime::currentDateTimeUtc(); };
+        HomeMeasurements::Sources& m = panelSources.measurements;
+        m.linkCheck = []() -> QCoro::Task<LinkCheck> { co_return LinkCheck{}; };
+        m.gameId = panelSources.gameId;
+        m.gameName = [](const QString&) { return QStringLiteral("Skyreach"); };
+        m.pingTargets = [target](const QString&) -> std::optional<QCoro::Task<QList<PingTarget>>> {
+            return [](QList<PingTarget> list) -> QCoro::Task<QList<PingTarget>> { co_return list; }({target});
+        };
+        m.measure = [target](QList<PingTarget>, std::function<bool()>) -> QCoro::Task<std::optional<TargetMeasurement>> {
+            co_return TargetMeasurement{target, {PingReading(4, {48, 49, 47, 48}), PingReading(4, {48, 50, 48, 47})}};
+        };
+        m.now = panelSources.now;
+        m_panel = std::make_unique<ConnectionPanel>(panelSources, WindowActivity::instance(), Notices::instance());
+        m_panel->setShellState(m_shell.get());
+        m_panel->setCatalogue(m_catalogue.get());
+        m_panel->measurements()->refresh(true);
+        QVERIFY(test::waitUntil([&] { return m_panel->measurements()->measurement().has_value(); }));
+
+        m_panel->connectTunnel();
+        QVERIFY(test::waitUntil([&] { return m_panel->state() == PingOrbState::on; }));
+        for (int ms : {31, 30, 33, 29, 30})
+            m_panel->feedTargetReading(PingReading(4, {ms, ms + 1, ms - 1, ms}));
+        const QVariantMap gain = m_panel->gainCard();
+        QCOMPARE(gain.value("text").toString(), QStringLiteral("۱۸ میلی‌ثانیه کمتر از مسیر مستقیم"));
+        QVERIFY(!test::renderQml(kHome, QSize(1180, 780), "home-gain-wide", properties(), 1200).isNull());
+        QVERIFY(!test::renderQml(kHome, QSize(460, 1300), "home-gain-compact", properties(), 1200).isNull());
+    }
 };
 
 int main(int argc, char** argv)

@@ -47,6 +47,32 @@ private Q_SLOTS:
         QCOMPARE(card.value("label").toString(), title + QStringLiteral("، ") + subtitle);
     }
 
+    // The status line while connecting, and while a dead connection is built again.
+    void connectingStatus_data()
+    {
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("first connect") << 0 << 0 << "در حال اتصال…" << "برای لغو، دوباره روی دایره بزن";
+        QTest::newRow("found dead") << 0 << 5 << "در حال وصل شدن دوباره…" << "اتصال قطع شد — برای لغو، روی دایره بزن";
+        QTest::newRow("second attempt") << 2 << 5 << "در حال وصل شدن دوباره…" << "تلاش ۲ از ۵ — برای لغو، روی دایره بزن";
+    }
+
+    void connectingStatus()
+    {
+        QFETCH(int, attempt);
+        QFETCH(int, attempts);
+        QFETCH(QString, title);
+        QFETCH(QString, hint);
+        HomeScreenModel model;
+        model.setOrbState(1);
+        model.setReconnectAttempt(attempt);
+        model.setReconnectAttempts(attempts);
+        QCOMPARE(model.statusTitle(), title);
+        QCOMPARE(model.statusHint(), hint);
+    }
+
     // The card follows the published sharing and the detector without anything else
     // telling it.
     void followsTheSharingAndTheDetector()

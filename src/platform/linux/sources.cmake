@@ -5,6 +5,8 @@ target_sources(velmora_core PRIVATE
   platform/default_gateway.h platform/linux/route_table_gateway.h platform/linux/route_table_gateway.cpp
   platform/elevation.h
   platform/end_request_watch.h platform/linux/end_request_watch_linux.cpp
+  platform/resume_watch.h platform/linux/resume_watch_linux.cpp
+  platform/route_change_watch.h platform/linux/route_change_watch_linux.cpp
   platform/engine_library.h
   platform/ping_arguments.h platform/linux/ping_arguments_linux.cpp
   platform/service_control.h
@@ -31,3 +33,6 @@ target_sources(velmora_core PRIVATE
   platform/console_output.h platform/linux/console_output_linux.cpp
   platform/memory_release.h platform/linux/memory_release_linux.cpp
 )
+# The login manager's sleep signal on the system bus.
+find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
+target_link_libraries(velmora_core PUBLIC Qt6::DBus)

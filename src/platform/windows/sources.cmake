@@ -26,6 +26,8 @@ set(velmora_windows_sources
   platform/atomic_file.h platform/windows/atomic_file_windows.cpp
   platform/elevation.h platform/windows/elevation_windows.cpp
   platform/end_request_watch.h platform/windows/end_request_watch_windows.cpp
+  platform/resume_watch.h platform/windows/resume_watch_windows.cpp
+  platform/route_change_watch.h platform/windows/route_change_watch_windows.cpp
   platform/engine_library.h platform/windows/engine_library_windows.cpp
   platform/os_version.h platform/windows/os_version_windows.cpp
   platform/memory_release.h platform/windows/memory_release_windows.cpp
@@ -36,4 +38,4 @@ set(velmora_windows_sources
   platform/service_control.h platform/service_control.cpp
   platform/windows/windows_service_control.h platform/windows/windows_service_control.cpp
 )
-set(velmora_windows_libraries user32)
+set(velmora_windows_libraries user32 iphlpapi)

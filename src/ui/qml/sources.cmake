@@ -43,6 +43,7 @@ qt_target_qml_sources(velmora_core
     ui/qml/home/HomeWide.qml
     ui/qml/home/LatencyChartCard.qml
     ui/qml/home/LiveCards.qml
+    ui/qml/home/TunnelGainCard.qml
     ui/qml/home/MeasureRow.qml
     ui/qml/home/NetworkCard.qml
     ui/qml/home/NoGamePlaceholder.qml

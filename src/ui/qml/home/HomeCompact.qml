@@ -87,6 +87,11 @@ Item {
                     jitter: layout.home.panel ? layout.home.panel.jitterCard : ({})
                     quality: layout.home.panel ? layout.home.panel.qualityCard : ({})
                 }
+                TunnelGainCard {
+                    width: parent.width
+                    visible: layout.orbState === 2 && !!layout.home.panel && !!layout.home.panel.gainCard.title
+                    gain: layout.home.panel ? layout.home.panel.gainCard : ({})
+                }
                 LatencyChartCard {
                     width: parent.width
                     visible: layout.orbState === 2 && layout.home.panel && layout.home.panel.history.length >= 2

@@ -23,6 +23,8 @@ FocusScope {
     HomeScreenModel {
         id: rules
         orbState: home.orbState
+        reconnectAttempt: home.panel ? home.panel.reconnectAttempt : 0
+        reconnectAttempts: home.panel ? home.panel.reconnectAttempts : 0
         exitId: AppRoot.exitNode
         viaId: AppRoot.viaNode
         catalogue: home.catalogue

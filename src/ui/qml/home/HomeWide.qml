@@ -125,9 +125,16 @@ Item {
                     jitter: layout.home.panel ? layout.home.panel.jitterCard : ({})
                     quality: layout.home.panel ? layout.home.panel.qualityCard : ({})
                 }
+                TunnelGainCard {
+                    id: gainCard
+                    width: parent.width
+                    visible: !!layout.home.panel && !!layout.home.panel.gainCard.title
+                    gain: layout.home.panel ? layout.home.panel.gainCard : ({})
+                }
                 LatencyChartCard {
                     width: parent.width
-                    height: Math.max(140, cards.height - liveCards.height - sharing.height - 2 * cards.spacing)
+                    height: Math.max(140, cards.height - liveCards.height - sharing.height - 2 * cards.spacing
+                                     - (gainCard.visible ? gainCard.height + cards.spacing : 0))
                     history: layout.home.panel ? layout.home.panel.history : []
                     expanded: true
                 }

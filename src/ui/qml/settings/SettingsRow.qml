@@ -12,6 +12,9 @@ Item {
     property bool danger: false
     property bool chevron: false
     property bool largeTile: false
+    // A switch at the end of the row, shown when `switchShown`; a click on the row flips it.
+    property bool switchShown: false
+    property bool switchOn: false
     signal clicked()
 
     readonly property color textColor: danger ? Theme.danger : (selected ? Theme.accent : Theme.textEmphasis)
@@ -52,7 +55,7 @@ Item {
         id: texts
         anchors.left: tile.right
         anchors.leftMargin: 10
-        anchors.right: chevronIcon.left
+        anchors.right: row.switchShown ? rowSwitch.left : chevronIcon.left
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
         spacing: 1
@@ -86,6 +89,17 @@ Item {
         name: "chevron_left"
         size: 20
         color: Theme.textSecondary
+    }
+    ToggleSwitch {
+        id: rowSwitch
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        visible: row.switchShown
+        activeFocusOnTab: false // the row itself takes the focus and the key
+        checked: row.switchOn
+        label: row.title
+        onToggled: row.clicked()
     }
     MouseArea {
         id: mouse

@@ -43,6 +43,15 @@ Item {
             }
             SettingsRow {
                 width: parent.width
+                iconName: "autorenew"
+                title: "وصل شدن دوباره‌ی خودکار"
+                subtitle: "اگر اتصال افتاد، خودش دوباره وصل می‌شود"
+                switchShown: true
+                switchOn: AppRoot.autoReconnect
+                onClicked: AppRoot.autoReconnect = !AppRoot.autoReconnect
+            }
+            SettingsRow {
+                width: parent.width
                 iconName: "logout"
                 title: "خروج از حساب"
                 danger: true
