@@ -1,49 +1,18 @@
 #include "sharing/linux/linux_direct_sharing.h"
 
 #include "sharing/kernel_readers.h"
+#include "sharing/linux/link_lookups.h"
 #include "sharing/sharing_error.h"
 
 namespace velmora {
+
+using namespace linkLookups;
 
 namespace {
 const QString kGateway = QStringLiteral("10.66.0.1");
 const QString kGatewayPrefix = QStringLiteral("10.66.0.1/16");
 const QString kTunnel = QStringLiteral("velmora");
 const QString kEnabled = QStringLiteral("Enabled");
-const QString kDisabled = QStringLiteral("Disabled");
-
-// Argument lists are made here, outside the coroutines: this compiler mis-builds braced
-// lists and records inside them.
-template <typename... Parts>
-QStringList args(const Parts&... parts)
-{
-    QStringList list;
-    (list << ... << QString(parts));
-    return list;
-}
-
-// A link's forwarding switch; a dot in the link's name stays inside the slash-separated key.
-QString forwardingKey(const QString& link)
-{
-    return QStringLiteral("net/ipv4/conf/") + link + QStringLiteral("/forwarding");
-}
-
-std::optional<kernelReaders::Link> linkNamed(const QList<kernelReaders::Link>& links, const QString& name)
-{
-    for (const kernelReaders::Link& link : links)
-        if (link.name == name)
-            return link;
-    return std::nullopt;
-}
-
-QStringList holdersOf(const QList<kernelReaders::LinkAddress>& addresses, const QString& address)
-{
-    QStringList holders;
-    for (const kernelReaders::LinkAddress& held : addresses)
-        if (held.address == address && !holders.contains(held.link))
-            holders << held.link;
-    return holders;
-}
 
 // The first other link (not the tunnel, not the adapter) with an address in 10.66.0.0/16.
 std::optional<QString> clashingLink(const QList<kernelReaders::LinkAddress>& addresses, const QString& adapter)
@@ -54,26 +23,6 @@ std::optional<QString> clashingLink(const QList<kernelReaders::LinkAddress>& add
     return std::nullopt;
 }
 
-InterfaceSnapshot snapshotOf(bool forwarding, int mtu, bool dhcp)
-{
-    return InterfaceSnapshot{forwarding ? kEnabled : kDisabled, mtu, dhcp ? kEnabled : kDisabled};
-}
-
-bool dynamicOn(const QList<kernelReaders::LinkAddress>& addresses, const QString& adapter)
-{
-    for (const kernelReaders::LinkAddress& held : addresses)
-        if (held.link == adapter && held.dynamic)
-            return true;
-    return false;
-}
-
-QString firstLine(const QString& output)
-{
-    for (const QString& line : output.split(QLatin1Char('\n')))
-        if (!line.trimmed().isEmpty())
-            return line.trimmed();
-    return QString();
-}
 }
 
 LinuxDirectSharing::LinuxDirectSharing(CommandRunner runner, SharingLogSink log, DirectServices services)

@@ -1,6 +1,7 @@
 #include "sharing/linux/linux_ics_sharing.h"
 
 #include "sharing/kernel_readers.h"
+#include "sharing/linux/link_lookups.h"
 #include "sharing/scripts/ics_readers.h"
 #include "sharing/sharing_error.h"
 #include "sharing/sharing_values.h"
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace velmora {
+
+using namespace linkLookups;
 
 const QString LinuxIcsSharing::kTable = QStringLiteral("velmora_share");
 const QString LinuxIcsSharing::kWinNatTable = QStringLiteral("velmora_winnat");
@@ -17,16 +20,6 @@ const QString kGateway = QStringLiteral("192.168.137.1");
 const QString kNetwork = QStringLiteral("192.168.137.0/24");
 const QString kSecondDns = QStringLiteral("192.168.137.2");
 const QString kTunnel = QStringLiteral("velmora");
-
-// Argument lists are made here, outside the coroutines: this compiler mis-builds braced
-// lists and records inside them.
-template <typename... Parts>
-QStringList args(const Parts&... parts)
-{
-    QStringList list;
-    (list << ... << QString(parts));
-    return list;
-}
 
 ShareableAdapter adapterOf(const kernelReaders::Link& link)
 {

@@ -1,12 +1,15 @@
 #include "sharing/linux/linux_winnat_sharing.h"
 
 #include "sharing/kernel_readers.h"
+#include "sharing/linux/link_lookups.h"
 #include "sharing/linux/linux_ics_sharing.h"
 #include "sharing/sharing_error.h"
 
 #include <QSet>
 
 namespace velmora {
+
+using namespace linkLookups;
 
 // The same name the plain method drops at start-up (LinuxIcsSharing::kWinNatTable); spelt out
 // here because the two statics of different files have no order of initialisation.
@@ -20,60 +23,6 @@ const QString kConsoleSide = QStringLiteral("192.168.137.");
 const QString kSecondDns = QStringLiteral("192.168.137.2");
 const QString kTunnel = QStringLiteral("velmora");
 const QString kEnabled = QStringLiteral("Enabled");
-const QString kDisabled = QStringLiteral("Disabled");
-
-// Argument lists and records are made here, outside the coroutines: this compiler
-// mis-builds braced lists and records inside them.
-template <typename... Parts>
-QStringList args(const Parts&... parts)
-{
-    QStringList list;
-    (list << ... << QString(parts));
-    return list;
-}
-
-QString forwardingKey(const QString& link)
-{
-    return QStringLiteral("net/ipv4/conf/") + link + QStringLiteral("/forwarding");
-}
-
-std::optional<kernelReaders::Link> linkNamed(const QList<kernelReaders::Link>& links, const QString& name)
-{
-    for (const kernelReaders::Link& link : links)
-        if (link.name == name)
-            return link;
-    return std::nullopt;
-}
-
-QStringList holdersOf(const QList<kernelReaders::LinkAddress>& addresses, const QString& address)
-{
-    QStringList holders;
-    for (const kernelReaders::LinkAddress& held : addresses)
-        if (held.address == address && !holders.contains(held.link))
-            holders << held.link;
-    return holders;
-}
-
-bool dynamicOn(const QList<kernelReaders::LinkAddress>& addresses, const QString& adapter)
-{
-    for (const kernelReaders::LinkAddress& held : addresses)
-        if (held.link == adapter && held.dynamic)
-            return true;
-    return false;
-}
-
-InterfaceSnapshot snapshotOf(bool forwarding, int mtu, bool dhcp)
-{
-    return InterfaceSnapshot{forwarding ? kEnabled : kDisabled, mtu, dhcp ? kEnabled : kDisabled};
-}
-
-QString firstLine(const QString& output)
-{
-    for (const QString& line : output.split(QLatin1Char('\n')))
-        if (!line.trimmed().isEmpty())
-            return line.trimmed();
-    return QString();
-}
 
 WinNatCheck checkOf(WinNatCheck::Kind kind)
 {
