@@ -108,7 +108,7 @@ namespace spots {
 constexpr int kOrbX = 259, kOrbY = 511;          // the connect orb under the three announcements
 constexpr int kTurnOffX = 259, kTurnOffY = 663;  // "خاموش کن", connected arrangement
 constexpr int kSettingsTabX = 1140, kSettingsTabY = 356;
-constexpr int kLogoutX = 981, kLogoutY = 205;    // "خروج از حساب" in the settings list
+constexpr int kLogoutX = 981, kLogoutY = 308;    // "خروج از حساب" in the settings list
 }
 
 class Bench
@@ -168,6 +168,7 @@ public:
         const int logouts = m_backend.requestCount(QStringLiteral("POST /api/app/auth/logout"));
         m_client->click(spots::kSettingsTabX, spots::kSettingsTabY);
         pause(1500);
+        shot(QStringLiteral("settings")); // where the logout row is, when a spot needs moving
         m_client->click(spots::kLogoutX, spots::kLogoutY);
         if (!waitFor([&] { return m_backend.requestCount(QStringLiteral("POST /api/app/auth/logout")) > logouts; }, 10000))
             return fail("logout did not reach the backend");

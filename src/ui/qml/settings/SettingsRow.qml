@@ -62,6 +62,9 @@ Item {
         Text {
             width: parent.width
             text: PersianFormat.text(row.title)
+            // A long title beside a switch takes a second line instead of losing its end.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily
@@ -73,6 +76,7 @@ Item {
             width: parent.width
             visible: row.subtitle.length > 0
             text: PersianFormat.text(row.subtitle)
+            wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.fontFamily
             font.pixelSize: 12
