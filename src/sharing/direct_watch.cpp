@@ -2,6 +2,7 @@
 
 #include "app/log_line.h"
 #include "app/task_group.h"
+#include "sharing/check_mark.h"
 #include "sharing/routed_direct_sharing.h"
 #include "sharing/sharing_error.h"
 #include "sharing/sharing_logging.h"
@@ -10,26 +11,6 @@
 #include <QPointer>
 
 namespace velmora {
-
-namespace {
-// Clears the running mark on every way out of a check.
-class CheckMark
-{
-public:
-    explicit CheckMark(QPointer<DirectWatch> watch, bool& mark) : m_watch(std::move(watch)), m_mark(mark) { m_mark = true; }
-    ~CheckMark()
-    {
-        if (m_watch)
-            m_mark = false;
-    }
-    CheckMark(const CheckMark&) = delete;
-    CheckMark& operator=(const CheckMark&) = delete;
-
-private:
-    QPointer<DirectWatch> m_watch;
-    bool& m_mark;
-};
-}
 
 DirectWatch& DirectWatch::instance()
 {

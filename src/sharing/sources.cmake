@@ -1,5 +1,6 @@
 target_sources(velmora_core PRIVATE
   sharing/allocation_check.h sharing/allocation_check.cpp
+  sharing/check_mark.h
   sharing/console_detector.h sharing/console_detector.cpp
   sharing/console_kind.h sharing/console_kind.cpp
   sharing/console_name_server.h sharing/console_name_server.cpp

@@ -2,6 +2,7 @@
 
 #include "app/log_line.h"
 #include "app/task_group.h"
+#include "sharing/check_mark.h"
 #include "sharing/sharing_error.h"
 #include "sharing/sharing_logging.h"
 #include "sharing/sharing_state_file.h"
@@ -15,24 +16,6 @@ namespace velmora {
 
 namespace {
 const QString kFallBackDns2 = QStringLiteral("1.1.1.1");
-
-// Clears the running mark on every way out of a check.
-class CheckMark
-{
-public:
-    explicit CheckMark(QPointer<WinNatWatch> watch, bool& mark) : m_watch(std::move(watch)), m_mark(mark) { m_mark = true; }
-    ~CheckMark()
-    {
-        if (m_watch)
-            m_mark = false;
-    }
-    CheckMark(const CheckMark&) = delete;
-    CheckMark& operator=(const CheckMark&) = delete;
-
-private:
-    QPointer<WinNatWatch> m_watch;
-    bool& m_mark;
-};
 
 // Built outside the coroutines: this compiler mis-builds braced lists inside them.
 QJsonObject inactive()
