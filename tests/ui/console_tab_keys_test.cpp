@@ -348,8 +348,8 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return shellState()->currentTab() == int(MainShellState::Console); }));
         // The main switch acts while sharing runs, so it takes the focus.
         QVERIFY(test::waitUntil([&] { return named(focused(), kShareToggle); }));
-        model = page();
-        QVERIFY(model);
+        // The focus lands before the page has begun to fade in.
+        QVERIFY(test::waitUntil([&] { return (model = page()) != nullptr; }));
         QVERIFY(model->running());
 
         // Off through the same switch; the cable is left as it was.
