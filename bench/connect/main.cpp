@@ -5,7 +5,7 @@
 //   BENCH_CONNECTS     number of connects (10)
 //   BENCH_NODE_DELAY_MS the exit node's echo delay (0: only the client's own time is counted)
 #include "api/tunnel_api.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_factory.h"
 #include "support/dev_server_fixture.h"

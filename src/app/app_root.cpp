@@ -14,7 +14,6 @@
 #include "app/token_vault.h"
 #include "connection/connection_factory.h"
 #include "platform/os_version.h"
-#include "ui/login_model.h"
 
 #include <QCoroSignal>
 #include <QJSEngine>
@@ -151,12 +150,11 @@ QCoro::Task<> AppRoot::fetchProfileAtStart(QString token)
     }
 }
 
-void AppRoot::configureLogin(LoginModel& login)
+AppRoot::LoginSetup AppRoot::takeLoginSetup()
 {
-    const QString revoked = m_revokedMessage;
+    LoginSetup setup{m_requestCode, m_verifyCode, m_fingerprint, m_revokedMessage};
     m_revokedMessage.clear(); // shown once
-    login.configure(m_requestCode, m_verifyCode, m_fingerprint, revoked);
-    connect(&login, &LoginModel::loggedIn, this, &AppRoot::onLoggedIn, Qt::UniqueConnection);
+    return setup;
 }
 
 void AppRoot::onLoggedIn(const LoginResult& result)

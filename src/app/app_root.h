@@ -20,7 +20,6 @@ namespace velmora {
 class AccountApi;
 class SettingsStore;
 class TokenVault;
-class LoginModel;
 struct OtpChallenge;
 struct LoginResult;
 
@@ -98,8 +97,16 @@ public:
     // tunnel goes down and the lease is released before the process ends.
     QCoro::Task<> disconnectForExit();
 
-    // Hands a login screen its backend calls, the fingerprint and the revoked message (once).
-    void configureLogin(LoginModel& login);
+    // What a login screen needs: its backend calls, the fingerprint and the revoked message,
+    // which is handed out once.
+    struct LoginSetup
+    {
+        std::function<QCoro::Task<OtpChallenge>(QString)> requestCode;
+        std::function<QCoro::Task<LoginResult>(QString, QString, QString)> verifyCode;
+        QString fingerprint;
+        QString revokedMessage;
+    };
+    LoginSetup takeLoginSetup();
 
     Q_INVOKABLE void selectGame(const QString& gameId);
     Q_INVOKABLE void setExitNode(const QString& id);

@@ -8,8 +8,8 @@
 #include "api/api_error.h"
 #include "api/content_api.h"
 #include "api/tunnel_api.h"
-#include "ui/announcement_look.h"
-#include "ui/game_look.h"
+#include "app/announcement_look.h"
+#include "app/game_look.h"
 
 #include <QLoggingCategory>
 

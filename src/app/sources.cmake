@@ -22,4 +22,9 @@ target_sources(velmora_core PRIVATE
   app/lingering_activity_hold.h app/lingering_activity_hold.cpp
   app/window_event_bridge.h app/window_event_bridge.cpp
   app/window_options.h app/window_options.cpp
+  app/announcement_look.h app/announcement_look.cpp
+  app/app_fonts.h app/app_fonts.cpp
+  app/game_look.h app/game_look.cpp
+  app/persian_format.h app/persian_format.cpp
+  app/phone_format.h app/phone_format.cpp
 )

@@ -1,6 +1,6 @@
 #include "app/toolkit_settings.h"
 
-#include "ui/app_fonts.h"
+#include "app/app_fonts.h"
 
 #include <QGuiApplication>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "connection/bring_up_and_verify.h"
 
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_steps.h"
 #include "connection/tunnel_error.h"
 #include "tunnel/connection_log.h"

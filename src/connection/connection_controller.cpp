@@ -2,7 +2,7 @@
 
 #include "api/api_error.h"
 #include "app/log_line.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_attempt.h"
 #include "connection/connection_logging.h"
 #include "connection/connection_steps.h"

@@ -7,7 +7,7 @@
 #include "connection/lease_renewal.h"
 #include "connection/node_lease_queue.h"
 #include "connection/ping_target_cache.h"
-#include "connection/probe_route.h"
+#include "latency/probe_route.h"
 #include "connection/status_poll.h"
 #include "latency/ping_reading.h"
 #include "tunnel/tunnel_config.h"

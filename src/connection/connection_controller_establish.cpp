@@ -3,7 +3,7 @@
 #include "api/api_error.h"
 #include "api/tunnel_keys.h"
 #include "connection/bring_up_and_verify.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_attempt.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_steps.h"

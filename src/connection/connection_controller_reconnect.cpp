@@ -2,7 +2,7 @@
 // from sleep, its engine dead): the same game through the same exit and relay, on a fresh
 // lease, a few times with growing pauses, until it is up, the user stops it, or the last
 // attempt fails.
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_logging.h"
 #include "connection/connection_steps.h"

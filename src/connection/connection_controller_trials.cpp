@@ -2,7 +2,7 @@
 // engine's interface-less probe.
 #include "connection/connection_controller.h"
 
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/probe_route_trial.h"
 #include "connection/tunnel_error.h"
 #include "latency/ping_summary.h"

@@ -6,7 +6,7 @@
 #include "app/session_reporter.h"
 #include "app/shell_catalogue.h"
 #include "app/window_activity.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_logging.h"
 #include "connection/console_sharing_inputs.h"
@@ -15,7 +15,7 @@
 #include "latency/ping_summary.h"
 #include "latency/target_burst.h"
 #include "sharing/console_sharing.h"
-#include "ui/monitor_cards.h"
+#include "connection/monitor_cards.h"
 
 namespace velmora {
 

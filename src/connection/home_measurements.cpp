@@ -1,7 +1,7 @@
 #include "connection/home_measurements.h"
 
 #include "connection/connection_logging.h"
-#include "ui/monitor_cards.h"
+#include "connection/monitor_cards.h"
 
 #include <QPointer>
 

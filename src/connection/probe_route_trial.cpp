@@ -3,7 +3,7 @@
 #include "api/api_error.h"
 #include "api/tunnel_keys.h"
 #include "app/task_group.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/node_lease_queue.h"
 #include "tunnel/connection_log.h"
 #include "tunnel/tunnel_config.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "connection/connection_parts.h"
 #include "connection/connection_timing.h"
-#include "connection/probe_route.h"
+#include "latency/probe_route.h"
 
 #include <QCoroTask>
 #include <QList>

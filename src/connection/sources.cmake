@@ -1,6 +1,5 @@
 target_sources(velmora_core PRIVATE
   connection/bring_up_and_verify.h connection/bring_up_and_verify.cpp
-  connection/cancel_token.h connection/cancel_token.cpp
   connection/ping_orb_state.h
   connection/connection_panel.h connection/connection_panel.cpp
   connection/home_measurements.h connection/home_measurements.cpp
@@ -20,9 +19,11 @@ target_sources(velmora_core PRIVATE
   connection/name_server_launch.h connection/name_server_launch.cpp
   connection/node_lease_queue.h connection/node_lease_queue.cpp
   connection/ping_target_cache.h connection/ping_target_cache.cpp
-  connection/probe_route.h
   connection/probe_route_trial.h connection/probe_route_trial.cpp
   connection/status_poll.h connection/status_poll.cpp
   connection/tunnel_error.h connection/tunnel_error.cpp
   connection/tunnel_failure.h
+  connection/controller_route_tester.h connection/controller_route_tester.cpp
+  connection/monitor_cards.h connection/monitor_cards.cpp
+  connection/tunnel_gain.h connection/tunnel_gain.cpp
 )

@@ -1,5 +1,5 @@
 #pragma once
-#include "connection/probe_route.h"
+#include "latency/probe_route.h"
 
 #include <QCoroTask>
 #include <QList>

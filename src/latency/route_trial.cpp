@@ -2,7 +2,7 @@
 
 #include "app/task_group.h"
 #include "app/window_activity.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

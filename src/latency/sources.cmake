@@ -8,7 +8,6 @@ target_sources(velmora_core PRIVATE
   latency/live_ping.h latency/live_ping.cpp
   latency/monitor_palette.h
   latency/outlier_median.h latency/outlier_median.cpp
-  latency/controller_route_tester.h latency/controller_route_tester.cpp
   latency/icmp_ping.h latency/icmp_ping.cpp
   latency/live_target_probe.h latency/live_target_probe.cpp
   latency/paced_series.h latency/paced_series.cpp
@@ -26,4 +25,6 @@ target_sources(velmora_core PRIVATE
   latency/tcp_connect_time.h latency/tcp_connect_time.cpp
   latency/trial_route.h latency/trial_route.cpp
   latency/udp_pinger.h latency/udp_pinger.cpp
+  latency/cancel_token.h latency/cancel_token.cpp
+  latency/probe_route.h
 )

@@ -5,7 +5,7 @@
 #include "app/notices.h"
 #include "app/settings_store.h"
 #include "platform/os_version.h"
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 #include "ui/version_text.h"
 
 #include <QPointer>

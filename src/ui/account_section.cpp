@@ -8,8 +8,8 @@
 #include "app/notices.h"
 #include "app/settings_store.h"
 #include "ui/account_view.h"
-#include "ui/persian_format.h"
-#include "ui/phone_format.h"
+#include "app/persian_format.h"
+#include "app/phone_format.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "ui/account_view.h"
 
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "ui/code_boxes.h"
 
-#include "ui/phone_format.h"
+#include "app/phone_format.h"
 
 namespace velmora {
 

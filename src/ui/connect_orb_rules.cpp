@@ -1,7 +1,7 @@
 #include "ui/connect_orb_rules.h"
 
 #include "latency/ping_quality.h"
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "ui/games_page_model.h"
 
 #include "app/app_root.h"
-#include "ui/game_look.h"
+#include "app/game_look.h"
 
 namespace velmora {
 

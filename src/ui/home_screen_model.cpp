@@ -2,7 +2,7 @@
 
 #include "api/records/server_node.h"
 #include "connection/ping_orb_state.h"
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 #include "ui/server_look.h"
 
 #include <algorithm>

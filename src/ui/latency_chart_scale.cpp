@@ -1,6 +1,6 @@
 #include "ui/latency_chart_scale.h"
 
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 #include "ui/qml_milliseconds.h"
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 #include "api/records/otp_challenge.h"
 #include "app/app_root.h"
 #include "app/notices.h"
-#include "ui/persian_format.h"
-#include "ui/phone_format.h"
+#include "app/persian_format.h"
+#include "app/phone_format.h"
 
 #include <QPointer>
 
@@ -29,8 +29,12 @@ LoginModel::LoginModel(QObject* parent) : QObject(parent)
 {
     m_ticker.setInterval(1000);
     connect(&m_ticker, &QTimer::timeout, this, &LoginModel::tick);
-    if (AppRoot* root = AppRoot::instance())
-        root->configureLogin(*this);
+    if (AppRoot* root = AppRoot::instance()) {
+        AppRoot::LoginSetup setup = root->takeLoginSetup();
+        configure(std::move(setup.requestCode), std::move(setup.verifyCode), std::move(setup.fingerprint),
+                  std::move(setup.revokedMessage));
+        connect(this, &LoginModel::loggedIn, root, &AppRoot::onLoggedIn, Qt::UniqueConnection);
+    }
 }
 
 void LoginModel::configure(RequestCode requestCode, VerifyCode verifyCode, QString fingerprint, QString revokedMessage)

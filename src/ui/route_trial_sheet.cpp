@@ -1,9 +1,9 @@
 #include "ui/route_trial_sheet.h"
 
 #include "app/app_root.h"
-#include "latency/controller_route_tester.h"
+#include "connection/controller_route_tester.h"
 #include "latency/route_trial.h"
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 #include "ui/route_row_model.h"
 #include "ui/server_look.h"
 

@@ -1,29 +1,22 @@
 target_sources(velmora_core PRIVATE
   ui/about_page.h ui/about_page.cpp
-  ui/tunnel_gain.h ui/tunnel_gain.cpp
   ui/account_section.h ui/account_section.cpp
   ui/account_view.h ui/account_view.cpp
-  ui/app_fonts.h ui/app_fonts.cpp
   ui/code_boxes.h ui/code_boxes.cpp
   ui/connect_orb_model.h ui/connect_orb_model.cpp
   ui/connect_orb_ring.h ui/connect_orb_ring.cpp
   ui/connect_orb_rules.h ui/connect_orb_rules.cpp
-  ui/announcement_look.h ui/announcement_look.cpp
   ui/game_card_model.h ui/game_card_model.cpp
   ui/home_screen_model.h ui/home_screen_model.cpp
   ui/game_cover_item.h ui/game_cover_item.cpp
-  ui/game_look.h ui/game_look.cpp
   ui/games_page_model.h ui/games_page_model.cpp
   ui/latency_chart_item.h ui/latency_chart_item.cpp
   ui/latency_chart_model.h ui/latency_chart_model.cpp
   ui/latency_chart_scale.h ui/latency_chart_scale.cpp
   ui/login_model.h ui/login_model.cpp
-  ui/monitor_cards.h ui/monitor_cards.cpp
   ui/motion_preference.h ui/motion_preference.cpp
   ui/qml_milliseconds.h
-  ui/persian_format.h ui/persian_format.cpp
   ui/link_opener.h ui/link_opener.cpp
-  ui/phone_format.h ui/phone_format.cpp
   ui/route_row_model.h ui/route_row_model.cpp
   ui/route_trial_sheet.h ui/route_trial_sheet.cpp
   ui/server_card_model.h ui/server_card_model.cpp

@@ -1,6 +1,6 @@
 #include "ui/version_text.h"
 
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 
 #include <QRegularExpression>
 #include <array>

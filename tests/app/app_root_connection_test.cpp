@@ -3,7 +3,7 @@
 #include "app/app_root.h"
 #include "app/settings_store.h"
 #include "app/token_vault.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "platform/data_protection.h"
 #include "support/connection_rig.h"
 #include "support/coro_test.h"

@@ -6,7 +6,7 @@
 #include "api/tunnel_api.h"
 #include "app/close_sequence.h"
 #include "app/exit_cleanup.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_factory.h"
 #include "platform/end_request_watch.h"

@@ -3,7 +3,7 @@
 // name server opens the game's names in it, the status poll measures it, and a disconnect
 // leaves nothing behind. A blocked exit node fails the attempt the same clean way.
 #include "api/tunnel_api.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_factory.h"
 #include "connection/tunnel_error.h"
 #include "platform/linux/linux_service_control.h"

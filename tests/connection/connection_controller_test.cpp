@@ -2,7 +2,7 @@
 // probes: what it leaves behind when an attempt fails, what the configuration and the system
 // DNS get, how the gateway wait and the route trials behave, and the lease renewal.
 #include "api/api_error.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_controller.h"
 #include "connection/tunnel_error.h"
 #include "routing/local_name_server.h"

@@ -3,7 +3,7 @@
 // exit, on a fresh lease, with growing pauses between attempts; the user's setting, the
 // user's stop and five failures end it cleanly.
 #include "api/api_error.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_controller.h"
 #include "support/connection_rig.h"
 #include "support/coro_test.h"

@@ -1,7 +1,7 @@
 // A dead connection built again, end to end as root in a network namespace of the test's
 // own, with the development backend and engine: the engine's host killed, the physical
 // default route replaced, a wake from sleep, and the backend gone while it tries.
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_factory.h"
 #include "platform/linux/linux_service_control.h"
 #include "routing/dns_message.h"

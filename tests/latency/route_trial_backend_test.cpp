@@ -6,7 +6,7 @@
 #include "app/window_activity.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_factory.h"
-#include "latency/controller_route_tester.h"
+#include "connection/controller_route_tester.h"
 #include "latency/route_trial.h"
 #include "support/coro_test.h"
 #include "support/dev_server_fixture.h"

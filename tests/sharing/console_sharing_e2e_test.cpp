@@ -6,7 +6,7 @@
 // start after a killed client, leave nothing behind.
 #include "api/tunnel_api.h"
 #include "app/window_activity.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_factory.h"
 #include "connection/console_sharing_inputs.h"
 #include "routing/dns_message.h"

@@ -6,7 +6,7 @@
 // disconnect and reconnect keeps it working through the reattachment; a killed client's
 // changes are put back at the next start.
 #include "app/window_activity.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_factory.h"
 #include "connection/console_sharing_inputs.h"
 #include "routing/dns_message.h"

@@ -7,7 +7,7 @@
 // method with the console's values unchanged. Stopping, and the next start after a killed
 // client, leave nothing behind.
 #include "app/window_activity.h"
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_factory.h"
 #include "connection/console_sharing_inputs.h"
 #include "sharing/console_detector.h"

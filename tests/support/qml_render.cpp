@@ -2,7 +2,7 @@
 
 #include "support/screen_checks.h"
 
-#include "ui/app_fonts.h"
+#include "app/app_fonts.h"
 
 #include <QDir>
 #include <QQmlComponent>

@@ -1,6 +1,6 @@
 #include "support/screen_checks.h"
 
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

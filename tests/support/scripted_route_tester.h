@@ -2,7 +2,7 @@
 // A stand-in for the connection's route-trial calls that answers only when the test says
 // so, recording every call, so a trial can be stopped or closed at any point and results
 // can arrive in any order.
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "latency/route_tester.h"
 
 #include <QList>

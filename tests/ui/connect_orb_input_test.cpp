@@ -1,6 +1,6 @@
 // The orb as a control: which inputs tap it, and what it tells a screen reader.
 #include "support/qml_render.h"
-#include "ui/app_fonts.h"
+#include "app/app_fonts.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

@@ -26,7 +26,7 @@
 #include "support/screen_checks.h"
 #include "support/temp_data_dir.h"
 #include "ui/console/console_screen_model.h"
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -3,7 +3,7 @@
 // check runs, no internet, the first check, and the live cards from measuring to poor.
 #include "latency/ping_quality.h"
 #include "support/qml_render.h"
-#include "ui/monitor_cards.h"
+#include "connection/monitor_cards.h"
 
 #include <QGuiApplication>
 #include <QTest>

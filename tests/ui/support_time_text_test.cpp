@@ -1,4 +1,4 @@
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 #include "ui/support/support_time_text.h"
 
 #include <QTest>

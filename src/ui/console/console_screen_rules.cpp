@@ -1,6 +1,6 @@
 #include "ui/console/console_screen_rules.h"
 
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 
 namespace velmora::console_screen {
 

@@ -1,6 +1,6 @@
 #include "ui/support/support_time_text.h"
 
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 #include "ui/support/support_texts.h"
 
 namespace velmora {

@@ -1,6 +1,6 @@
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 
-#include "ui/phone_format.h"
+#include "app/phone_format.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "support/coro_test.h"
 
 #include <QCoroTimer>

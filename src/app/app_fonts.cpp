@@ -1,4 +1,4 @@
-#include "ui/app_fonts.h"
+#include "app/app_fonts.h"
 
 #include <QFont>
 #include <QFontDatabase>

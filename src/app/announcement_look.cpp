@@ -1,4 +1,4 @@
-#include "ui/announcement_look.h"
+#include "app/announcement_look.h"
 
 namespace velmora::announcement_look {
 

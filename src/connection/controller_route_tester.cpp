@@ -1,6 +1,6 @@
-#include "latency/controller_route_tester.h"
+#include "connection/controller_route_tester.h"
 
-#include "connection/cancel_token.h"
+#include "latency/cancel_token.h"
 #include "connection/connection_controller.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "ui/phone_format.h"
+#include "app/phone_format.h"
 
 #include <QTest>
 

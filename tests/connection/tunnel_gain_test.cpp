@@ -1,5 +1,5 @@
 #include "latency/monitor_palette.h"
-#include "ui/tunnel_gain.h"
+#include "connection/tunnel_gain.h"
 
 #include <QTest>
 

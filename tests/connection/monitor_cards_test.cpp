@@ -1,6 +1,6 @@
 #include "latency/monitor_palette.h"
 #include "latency/ping_quality.h"
-#include "ui/monitor_cards.h"
+#include "connection/monitor_cards.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "ui/tunnel_gain.h"
+#include "connection/tunnel_gain.h"
 
 #include "latency/monitor_palette.h"
-#include "ui/persian_format.h"
+#include "app/persian_format.h"
 
 namespace velmora {
 

@@ -1,12 +1,12 @@
-#include "ui/monitor_cards.h"
+#include "connection/monitor_cards.h"
 
 #include "latency/link_advice.h"
 #include "latency/monitor_palette.h"
 #include "latency/outlier_median.h"
 #include "latency/ping_quality.h"
 #include "latency/ping_summary.h"
-#include "ui/persian_format.h"
-#include "ui/tunnel_gain.h"
+#include "app/persian_format.h"
+#include "connection/tunnel_gain.h"
 
 #include <QVariantList>
 

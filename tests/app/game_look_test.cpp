@@ -1,4 +1,4 @@
-#include "ui/game_look.h"
+#include "app/game_look.h"
 
 #include <QTest>
 
