@@ -352,7 +352,9 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return (model = page()) != nullptr; }));
         QVERIFY(model->running());
 
-        // Off through the same switch; the cable is left as it was.
+        // Off through the same switch once it takes input (coming back refreshes the adapters,
+        // and the switch shows that as busy); the cable is left as it was.
+        QVERIFY2(test::waitUntil([&] { return focused()->property("acts").toBool(); }, 20s), qPrintable(diagnosis()));
         key(Qt::Key_Space);
         QVERIFY2(test::waitUntil([&] { return !model->running() && !model->busy(); }, 30s), qPrintable(diagnosis()));
         QVERIFY2(model->error().isEmpty(), qPrintable(model->error()));
