@@ -40,6 +40,11 @@ struct UdpReceipt
 // Reads one waiting datagram into the buffer (a longer one is cut to the buffer).
 UdpReceipt receiveUdp(std::intptr_t descriptor, char* buffer, std::size_t capacity);
 
+// Reads up to `count` waiting datagrams, the i-th into buffer + i * slice (each cut to the
+// slice), in as few system calls as the system allows. Returns how many were read; when
+// none, receipts[0] tells whether nothing waited or the read failed.
+int receiveUdpMany(std::intptr_t descriptor, char* buffer, std::size_t slice, UdpReceipt* receipts, int count);
+
 std::string socketErrorText(int errorCode);
 
 // The address is not configured on any interface (WSAEADDRNOTAVAIL / EADDRNOTAVAIL).

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -38,6 +39,10 @@ public:
     static std::variant<std::unique_ptr<DatagramSocket>, BindFailure> bind(const QString& address, quint16 port);
     // The same for an address in host byte order (0: any), without reading text.
     static std::variant<std::unique_ptr<DatagramSocket>, BindFailure> bind(quint32 address, quint16 port);
+    // A socket of its own for one exchange, on any address: its port is chosen by the
+    // system, at random, when it first sends. Opened ahead and closed afterwards off the
+    // event loop where the thread's readiness hub keeps a reserve.
+    static std::variant<std::unique_ptr<DatagramSocket>, BindFailure> fresh();
     ~DatagramSocket() override;
 
     QString localAddress() const;
@@ -49,6 +54,11 @@ public:
     // The next waiting datagram; none when nothing waits or the read failed (then the
     // system's description is in errorText).
     std::optional<Datagram> receive(QString* errorText = nullptr);
+    // Up to `most` waiting datagrams appended to `into`, read in batches (a burst of
+    // queries costs a system call per batch, not per query); false when a read failed,
+    // with the system's description in errorText.
+    bool receiveMany(std::vector<Datagram>& into, int most, QString* errorText = nullptr);
+    bool isOpen() const { return m_descriptor >= 0; }
 
     class ReadableAwaiter;
 
@@ -61,6 +71,7 @@ protected:
 
 private:
     DatagramSocket(std::intptr_t descriptor, quint32 localAddress);
+    DatagramSocket(ReadinessHub* hub, std::intptr_t descriptor, quint64 hubTag);
     void reportReadable();
     void finishWait(bool readable);
 
@@ -71,6 +82,10 @@ private:
     quint64 m_hubTag = 0;
     QSocketNotifier* m_notifier = nullptr;
     bool m_reading = true;
+    // From the hub's reserve: reported once per arming, closed by the hub.
+    bool m_fresh = false;
+    bool m_armed = true;
+    std::unique_ptr<char[]> m_batchBuffer; // for receiveMany, made at its first use
     // The coroutine waiting in a ReadableAwaiter, and its time limit.
     std::coroutine_handle<> m_waiting;
     int m_waitTimer = 0;

@@ -187,14 +187,25 @@ bool isQuery(const QByteArray& datagram)
 void LocalNameServer::readPending(DatagramSocket* socket)
 {
     QString error;
-    while (m_relays < m_options.maxRelays) {
-        std::optional<DatagramSocket::Datagram> datagram = socket->receive(&error);
-        if (!datagram)
+    std::vector<DatagramSocket::Datagram> batch;
+    // Never more than the free relay places: the rest waits in the socket.
+    while (m_relays < m_options.maxRelays && socket->isOpen()) {
+        batch.clear();
+        const int room = m_options.maxRelays - m_relays;
+        const bool readable = socket->receiveMany(batch, room, &error);
+        for (DatagramSocket::Datagram& datagram : batch) {
+            // A query of the batch may have closed the listener (a give-up): the rest is
+            // dropped, as if it had not been read.
+            if (!socket->isOpen())
+                break;
+            if (!isQuery(datagram.data))
+                continue;
+            // Each query runs on its own; the task frees itself when it ends.
+            handleQuery(std::move(datagram.data), std::move(datagram.sender), datagram.port, socket);
+        }
+        // Fewer than asked for: the socket is empty.
+        if (!readable || int(batch.size()) < room)
             break;
-        if (!isQuery(datagram->data))
-            continue;
-        // Each query runs on its own; the task frees itself when it ends.
-        handleQuery(std::move(datagram->data), datagram->sender, datagram->port, socket);
     }
     // Every relay place is taken: further queries wait in the sockets until one is free.
     if (m_relays >= m_options.maxRelays)

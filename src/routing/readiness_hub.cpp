@@ -40,13 +40,14 @@ ReadinessHub::ReadinessHub(std::intptr_t set)
 
 ReadinessHub::~ReadinessHub()
 {
+    m_reserve.reset();
     delete m_notifier;
     platform::closeReadinessSet(m_set);
 }
 
 std::optional<quint64> ReadinessHub::watch(std::intptr_t socket, std::function<void()> onReadable)
 {
-    const quint64 tag = m_nextTag++;
+    const quint64 tag = m_nextTag.fetch_add(1, std::memory_order_relaxed);
     if (!platform::addToReadinessSet(m_set, socket, tag))
         return std::nullopt;
     m_watchers.insert(tag, std::move(onReadable));
@@ -66,6 +67,29 @@ void ReadinessHub::setWatching(quint64 tag, std::intptr_t socket, bool on)
         platform::addToReadinessSet(m_set, socket, tag);
     else
         platform::removeFromReadinessSet(m_set, socket);
+}
+
+std::optional<FreshSocketReserve::Fresh> ReadinessHub::takeFresh(std::function<void()> onReadable)
+{
+    if (!m_reserve) {
+        m_reserve = std::make_unique<FreshSocketReserve>(
+            m_set, [this] { return m_nextTag.fetch_add(1, std::memory_order_relaxed); });
+    }
+    const std::optional<FreshSocketReserve::Fresh> fresh = m_reserve->take();
+    if (fresh)
+        m_watchers.insert(fresh->tag, std::move(onReadable));
+    return fresh;
+}
+
+bool ReadinessHub::rearm(quint64 tag, std::intptr_t socket)
+{
+    return m_watchers.contains(tag) && platform::rearmInReadinessSet(m_set, socket, tag);
+}
+
+void ReadinessHub::closeFresh(quint64 tag, std::intptr_t socket)
+{
+    m_watchers.remove(tag);
+    m_reserve->closeLater(socket);
 }
 
 void ReadinessHub::dispatch()

@@ -2,10 +2,14 @@
 // Watches many sockets for reading through one kernel readiness set and a single
 // event-loop notifier, so that a socket opened for one relayed query costs no notifier
 // registration with the event loop.
+#include "routing/fresh_socket_reserve.h"
+
 #include <QHash>
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSocketNotifier;
@@ -32,6 +36,13 @@ public:
     // Off: the socket is not reported, whatever waits on it, until it is turned on again.
     void setWatching(quint64 tag, std::intptr_t socket, bool on);
 
+    // A fresh, unbound socket from the reserve, already watched: reported once (see
+    // rearm), and closed off the event loop by closeFresh. None when the reserve is empty.
+    std::optional<FreshSocketReserve::Fresh> takeFresh(std::function<void()> onReadable);
+    // Reports the fresh socket once more when data waits.
+    bool rearm(quint64 tag, std::intptr_t socket);
+    void closeFresh(quint64 tag, std::intptr_t socket);
+
 private:
     explicit ReadinessHub(std::intptr_t set);
     void dispatch();
@@ -39,7 +50,9 @@ private:
     std::intptr_t m_set;
     QSocketNotifier* m_notifier;
     QHash<quint64, std::function<void()>> m_watchers;
-    quint64 m_nextTag = 1;
+    // Tags are also handed out on the reserve's thread.
+    std::atomic<quint64> m_nextTag{1};
+    std::unique_ptr<FreshSocketReserve> m_reserve; // opened with the first fresh socket asked for
 };
 
 }

@@ -1,6 +1,7 @@
 #include "platform/udp_socket.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -100,6 +101,41 @@ UdpReceipt receiveUdp(std::intptr_t descriptor, char* buffer, std::size_t capaci
     receipt.address = ntohl(from.sin_addr.s_addr);
     receipt.port = ntohs(from.sin_port);
     return receipt;
+}
+
+int receiveUdpMany(std::intptr_t descriptor, char* buffer, std::size_t slice, UdpReceipt* receipts, int count)
+{
+    constexpr int kMost = 64;
+    count = count < kMost ? count : kMost;
+    mmsghdr messages[kMost];
+    iovec pieces[kMost];
+    sockaddr_in senders[kMost];
+    for (int i = 0; i < count; ++i) {
+        pieces[i] = iovec{buffer + std::size_t(i) * slice, slice};
+        messages[i] = mmsghdr{};
+        messages[i].msg_hdr.msg_name = &senders[i];
+        messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+        messages[i].msg_hdr.msg_iov = &pieces[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int read;
+    do
+        read = ::recvmmsg(int(descriptor), messages, unsigned(count), MSG_DONTWAIT, nullptr);
+    while (read < 0 && errno == EINTR);
+    if (read <= 0) {
+        receipts[0] = UdpReceipt{};
+        if (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            receipts[0].errorCode = errno;
+        return 0;
+    }
+    for (int i = 0; i < read; ++i) {
+        // A datagram longer than the slice arrives cut to it, as with one read.
+        receipts[i].size = std::min<std::ptrdiff_t>(std::ptrdiff_t(messages[i].msg_len), std::ptrdiff_t(slice));
+        receipts[i].address = ntohl(senders[i].sin_addr.s_addr);
+        receipts[i].port = ntohs(senders[i].sin_port);
+        receipts[i].errorCode = 0;
+    }
+    return read;
 }
 
 bool isAddressNotAvailable(int errorCode)

@@ -137,6 +137,21 @@ UdpReceipt receiveUdp(std::intptr_t descriptor, char* buffer, std::size_t capaci
     return receipt;
 }
 
+int receiveUdpMany(std::intptr_t descriptor, char* buffer, std::size_t slice, UdpReceipt* receipts, int count)
+{
+    // Winsock has no batch read for UDP outside registered I/O: one read each.
+    for (int i = 0; i < count; ++i) {
+        const UdpReceipt receipt = receiveUdp(descriptor, buffer + std::size_t(i) * slice, slice);
+        if (receipt.size < 0) {
+            if (i == 0)
+                receipts[0] = receipt;
+            return i;
+        }
+        receipts[i] = receipt;
+    }
+    return count;
+}
+
 bool isAddressNotAvailable(int errorCode)
 {
     return errorCode == WSAEADDRNOTAVAIL; // 10049
