@@ -51,6 +51,12 @@ std::variant<std::unique_ptr<DatagramSocket>, DatagramSocket::BindFailure> Datag
     return bind(quint32(0), 0);
 }
 
+void DatagramSocket::prepareFresh()
+{
+    if (ReadinessHub* hub = ReadinessHub::forThisThread())
+        hub->prepareFresh();
+}
+
 DatagramSocket::DatagramSocket(ReadinessHub* hub, std::intptr_t descriptor, quint64 hubTag)
     : m_descriptor(descriptor)
     , m_localAddress(0)

@@ -43,6 +43,8 @@ public:
     // system, at random, when it first sends. Opened ahead and closed afterwards off the
     // event loop where the thread's readiness hub keeps a reserve.
     static std::variant<std::unique_ptr<DatagramSocket>, BindFailure> fresh();
+    // Has fresh sockets made ready before the first is asked for.
+    static void prepareFresh();
     ~DatagramSocket() override;
 
     QString localAddress() const;

@@ -8,9 +8,10 @@
 namespace velmora {
 
 namespace {
-// Enough for a burst between two refills; the refill starts when half is left.
-constexpr std::size_t kReserve = 64;
-constexpr std::size_t kRefillBelow = kReserve / 2;
+// Enough for half the name server's relays in flight at once (a burst reads that many
+// queries in one go); the refill starts when a quarter is used.
+constexpr std::size_t kReserve = 128;
+constexpr std::size_t kRefillBelow = kReserve * 3 / 4;
 // Closing waits for a batch, or this long at most.
 constexpr std::size_t kCloseBatch = 32;
 constexpr unsigned long kCloseWithinMs = 100;
@@ -64,6 +65,13 @@ std::optional<FreshSocketReserve::Fresh> FreshSocketReserve::take()
     if (m_ready.size() < kRefillBelow)
         wake();
     return fresh;
+}
+
+void FreshSocketReserve::fill()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_ready.size() < kRefillBelow)
+        wake();
 }
 
 void FreshSocketReserve::closeLater(std::intptr_t descriptor)

@@ -29,8 +29,11 @@ public:
     FreshSocketReserve(std::intptr_t readinessSet, std::function<std::uint64_t()> nextTag);
     ~FreshSocketReserve();
 
-    // One socket; none while the reserve is empty (then the caller opens its own).
+    // One socket; none while the reserve is empty (then the caller opens its own, and may
+    // still hand it to closeLater).
     std::optional<Fresh> take();
+    // Starts filling the reserve, ahead of the first take.
+    void fill();
     // Closes the socket on the helper thread, soon. Closing it also takes it out of the
     // readiness set.
     void closeLater(std::intptr_t descriptor);

@@ -1,6 +1,7 @@
 #include "routing/readiness_hub.h"
 
 #include "platform/readiness_set.h"
+#include "platform/udp_socket.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -69,15 +70,33 @@ void ReadinessHub::setWatching(quint64 tag, std::intptr_t socket, bool on)
         platform::removeFromReadinessSet(m_set, socket);
 }
 
-std::optional<FreshSocketReserve::Fresh> ReadinessHub::takeFresh(std::function<void()> onReadable)
+void ReadinessHub::prepareFresh()
 {
     if (!m_reserve) {
         m_reserve = std::make_unique<FreshSocketReserve>(
             m_set, [this] { return m_nextTag.fetch_add(1, std::memory_order_relaxed); });
     }
-    const std::optional<FreshSocketReserve::Fresh> fresh = m_reserve->take();
-    if (fresh)
-        m_watchers.insert(fresh->tag, std::move(onReadable));
+    m_reserve->fill();
+}
+
+std::optional<FreshSocketReserve::Fresh> ReadinessHub::takeFresh(std::function<void()> onReadable)
+{
+    if (!m_reserve)
+        prepareFresh();
+    std::optional<FreshSocketReserve::Fresh> fresh = m_reserve->take();
+    if (!fresh) {
+        // A burst emptied the reserve: this one is opened here, and closed like the others.
+        const platform::UdpBindOutcome socket = platform::bindUdpIPv4(0, 0);
+        if (socket.descriptor < 0)
+            return std::nullopt;
+        const quint64 tag = m_nextTag.fetch_add(1, std::memory_order_relaxed);
+        if (!platform::addToReadinessSetOnce(m_set, socket.descriptor, tag)) {
+            platform::closeUdpSocket(socket.descriptor);
+            return std::nullopt;
+        }
+        fresh = FreshSocketReserve::Fresh{socket.descriptor, tag};
+    }
+    m_watchers.insert(fresh->tag, std::move(onReadable));
     return fresh;
 }
 

@@ -36,9 +36,12 @@ public:
     // Off: the socket is not reported, whatever waits on it, until it is turned on again.
     void setWatching(quint64 tag, std::intptr_t socket, bool on);
 
-    // A fresh, unbound socket from the reserve, already watched: reported once (see
-    // rearm), and closed off the event loop by closeFresh. None when the reserve is empty.
+    // A fresh, unbound socket, watched: reported once (see rearm), and closed off the event
+    // loop by closeFresh. From the reserve, or opened now when the reserve is empty; none
+    // when the system refuses a socket.
     std::optional<FreshSocketReserve::Fresh> takeFresh(std::function<void()> onReadable);
+    // Fills the reserve ahead of the first takeFresh.
+    void prepareFresh();
     // Reports the fresh socket once more when data waits.
     bool rearm(quint64 tag, std::intptr_t socket);
     void closeFresh(quint64 tag, std::intptr_t socket);
