@@ -104,6 +104,7 @@ void DatagramSocket::close()
 {
     if (m_descriptor < 0)
         return;
+    flush();
     if (m_hub && m_fresh) {
         m_hub->closeFresh(m_hubTag, m_descriptor);
         m_hub = nullptr;
@@ -144,6 +145,35 @@ bool DatagramSocket::send(const QByteArray& datagram, const QHostAddress& to, qu
     if (errorText)
         *errorText = QString::fromLocal8Bit(error);
     return false;
+}
+
+void DatagramSocket::sendSoon(const QByteArray& datagram, const QHostAddress& to, quint16 port)
+{
+    if (m_descriptor < 0)
+        return;
+    const bool first = m_outgoing.empty();
+    m_outgoing.push_back(Outgoing{datagram, to.toIPv4Address(), port});
+    if (!first)
+        return;
+    QPointer<DatagramSocket> self(this);
+    if (!m_hub || !m_hub->runAfterRound([self] {
+            if (self)
+                self->flush();
+        }))
+        flush();
+}
+
+void DatagramSocket::flush()
+{
+    if (m_outgoing.empty())
+        return;
+    std::vector<platform::UdpOutgoing> datagrams;
+    datagrams.reserve(m_outgoing.size());
+    for (const Outgoing& outgoing : m_outgoing)
+        datagrams.push_back({outgoing.data.constData(), std::size_t(outgoing.data.size()), outgoing.address, outgoing.port});
+    if (m_descriptor >= 0)
+        platform::sendUdpManyIPv4(m_descriptor, datagrams.data(), int(datagrams.size()));
+    m_outgoing.clear();
 }
 
 std::optional<DatagramSocket::Datagram> DatagramSocket::receive(QString* errorText)

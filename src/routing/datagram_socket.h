@@ -53,6 +53,10 @@ public:
     // While off, waiting datagrams stay with the system and `readable` is not emitted.
     void setReading(bool on);
     bool send(const QByteArray& datagram, const QHostAddress& to, quint16 port, QString* errorText = nullptr);
+    // Sends with the others given in the same round of readiness reports, together at its
+    // end (one system call where the system allows it), or now outside such a round. A
+    // datagram the system refuses is dropped, unreported. Closing sends what waits.
+    void sendSoon(const QByteArray& datagram, const QHostAddress& to, quint16 port);
     // The next waiting datagram; none when nothing waits or the read failed (then the
     // system's description is in errorText).
     std::optional<Datagram> receive(QString* errorText = nullptr);
@@ -76,6 +80,7 @@ private:
     DatagramSocket(ReadinessHub* hub, std::intptr_t descriptor, quint64 hubTag);
     void reportReadable();
     void finishWait(bool readable);
+    void flush();
 
     std::intptr_t m_descriptor;
     quint32 m_localAddress;
@@ -88,6 +93,13 @@ private:
     bool m_fresh = false;
     bool m_armed = true;
     std::unique_ptr<char[]> m_batchBuffer; // for receiveMany, made at its first use
+    struct Outgoing
+    {
+        QByteArray data;
+        quint32 address = 0;
+        quint16 port = 0;
+    };
+    std::vector<Outgoing> m_outgoing; // for sendSoon, until the round ends
     // The coroutine waiting in a ReadableAwaiter, and its time limit.
     std::coroutine_handle<> m_waiting;
     int m_waitTimer = 0;

@@ -275,7 +275,7 @@ QCoro::Task<> LocalNameServer::handleQueryUnguarded(QByteArray query, QHostAddre
     const std::optional<QString> name = dns::readQuestionName(query);
 
     if (name && *name == kProbeName) {
-        listener->send(dns::nameErrorAnswer(query), sender, senderPort);
+        listener->sendSoon(dns::nameErrorAnswer(query), sender, senderPort);
         co_return;
     }
     if (console && !receiving->announced) {
@@ -330,7 +330,7 @@ QCoro::Task<> LocalNameServer::handleQueryUnguarded(QByteArray query, QHostAddre
     }
     if (!self || m_stopped || !listener)
         co_return;
-    listener->send(*answer, sender, senderPort);
+    listener->sendSoon(*answer, sender, senderPort);
 }
 
 void LocalNameServer::countFailure()

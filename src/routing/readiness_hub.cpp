@@ -111,6 +111,25 @@ void ReadinessHub::closeFresh(quint64 tag, std::intptr_t socket)
     m_reserve->closeLater(socket);
 }
 
+bool ReadinessHub::runAfterRound(std::function<void()> work)
+{
+    if (!m_inRound)
+        return false;
+    m_afterRound.push_back(std::move(work));
+    return true;
+}
+
+void ReadinessHub::finishRound()
+{
+    // The work may queue more (an answer sent from a relay the work finished).
+    while (!m_afterRound.empty()) {
+        std::vector<std::function<void()>> work;
+        work.swap(m_afterRound);
+        for (const std::function<void()>& step : work)
+            step();
+    }
+}
+
 void ReadinessHub::dispatch()
 {
     // A few batches per activation: under load that spares event-loop rounds, and a busy
@@ -120,6 +139,7 @@ void ReadinessHub::dispatch()
     std::uint64_t tags[kBatch];
     for (int batch = 0; batch < kBatches; ++batch) {
         const int count = platform::takeReadySockets(m_set, tags, kBatch);
+        m_inRound = true;
         for (int i = 0; i < count; ++i) {
             // A callback may close other sockets of the batch; look each one up afresh.
             const auto found = m_watchers.constFind(tags[i]);
@@ -128,6 +148,8 @@ void ReadinessHub::dispatch()
             const std::function<void()> onReadable = found.value();
             onReadable();
         }
+        m_inRound = false;
+        finishRound();
         if (count < kBatch)
             break;
     }

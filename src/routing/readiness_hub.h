@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -36,6 +37,10 @@ public:
     // Off: the socket is not reported, whatever waits on it, until it is turned on again.
     void setWatching(quint64 tag, std::intptr_t socket, bool on);
 
+    // Inside a round of reports, queues the work for the end of the round and returns
+    // true; outside one, returns false (the caller does the work now).
+    bool runAfterRound(std::function<void()> work);
+
     // A fresh, unbound socket, watched: reported once (see rearm), and closed off the event
     // loop by closeFresh. From the reserve, or opened now when the reserve is empty; none
     // when the system refuses a socket.
@@ -49,10 +54,13 @@ public:
 private:
     explicit ReadinessHub(std::intptr_t set);
     void dispatch();
+    void finishRound();
 
     std::intptr_t m_set;
     QSocketNotifier* m_notifier;
     QHash<quint64, std::function<void()>> m_watchers;
+    bool m_inRound = false;
+    std::vector<std::function<void()>> m_afterRound;
     // Tags are also handed out on the reserve's thread.
     std::atomic<quint64> m_nextTag{1};
     std::unique_ptr<FreshSocketReserve> m_reserve; // opened with the first fresh socket asked for

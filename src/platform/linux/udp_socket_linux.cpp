@@ -83,6 +83,43 @@ bool sendUdpIPv4(std::intptr_t descriptor, const char* data, std::size_t size, s
     return false;
 }
 
+int sendUdpManyIPv4(std::intptr_t descriptor, const UdpOutgoing* datagrams, int count)
+{
+    constexpr int kMost = 64;
+    mmsghdr messages[kMost];
+    iovec pieces[kMost];
+    sockaddr_in targets[kMost];
+    int sentInAll = 0;
+    int next = 0;
+    while (next < count) {
+        const int chunk = count - next < kMost ? count - next : kMost;
+        for (int i = 0; i < chunk; ++i) {
+            const UdpOutgoing& datagram = datagrams[next + i];
+            pieces[i] = iovec{const_cast<char*>(datagram.data), datagram.size};
+            targets[i] = sockaddr_in{};
+            targets[i].sin_family = AF_INET;
+            targets[i].sin_port = htons(datagram.port);
+            targets[i].sin_addr.s_addr = htonl(datagram.address);
+            messages[i] = mmsghdr{};
+            messages[i].msg_hdr.msg_name = &targets[i];
+            messages[i].msg_hdr.msg_namelen = sizeof targets[i];
+            messages[i].msg_hdr.msg_iov = &pieces[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        int sent;
+        do
+            sent = ::sendmmsg(int(descriptor), messages, unsigned(chunk), 0);
+        while (sent < 0 && errno == EINTR);
+        if (sent <= 0) {
+            ++next; // the first of the chunk was refused: skip it
+            continue;
+        }
+        sentInAll += sent;
+        next += sent;
+    }
+    return sentInAll;
+}
+
 UdpReceipt receiveUdp(std::intptr_t descriptor, char* buffer, std::size_t capacity)
 {
     UdpReceipt receipt;

@@ -115,6 +115,18 @@ bool sendUdpIPv4(std::intptr_t descriptor, const char* data, std::size_t size, s
     return false;
 }
 
+int sendUdpManyIPv4(std::intptr_t descriptor, const UdpOutgoing* datagrams, int count)
+{
+    // Winsock has no batch send for UDP outside registered I/O: one send each.
+    int sent = 0;
+    for (int i = 0; i < count; ++i) {
+        if (sendUdpIPv4(descriptor, datagrams[i].data, datagrams[i].size, datagrams[i].address, datagrams[i].port,
+                        nullptr))
+            ++sent;
+    }
+    return sent;
+}
+
 UdpReceipt receiveUdp(std::intptr_t descriptor, char* buffer, std::size_t capacity)
 {
     UdpReceipt receipt;
