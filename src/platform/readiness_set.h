@@ -14,6 +14,12 @@ void closeReadinessSet(std::intptr_t set);
 bool addToReadinessSet(std::intptr_t set, std::intptr_t socket, std::uint64_t tag);
 void removeFromReadinessSet(std::intptr_t set, std::intptr_t socket);
 
+// The socket is reported once, the first time data waits, and then not again until it is
+// rearmed: a socket that waits for one answer cannot keep the set busy after its reader
+// let go of it. Safe to call from another thread than the one taking reports.
+bool addToReadinessSetOnce(std::intptr_t set, std::intptr_t socket, std::uint64_t tag);
+bool rearmInReadinessSet(std::intptr_t set, std::intptr_t socket, std::uint64_t tag);
+
 // Tags of the sockets with data waiting, without blocking; at most `capacity`.
 int takeReadySockets(std::intptr_t set, std::uint64_t* tags, int capacity);
 

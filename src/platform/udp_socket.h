@@ -29,6 +29,18 @@ void closeUdpSocket(std::intptr_t descriptor);
 bool sendUdpIPv4(std::intptr_t descriptor, const char* data, std::size_t size, std::uint32_t address,
                  std::uint16_t port, std::string* errorText);
 
+struct UdpOutgoing
+{
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::uint32_t address = 0;
+    std::uint16_t port = 0;
+};
+
+// Sends the datagrams in order, in as few system calls as the system allows. A datagram
+// the system refuses is skipped, as a failed sendUdpIPv4 would be; returns how many went.
+int sendUdpManyIPv4(std::intptr_t descriptor, const UdpOutgoing* datagrams, int count);
+
 struct UdpReceipt
 {
     std::ptrdiff_t size = -1;  // bytes read; -1 when nothing was read
@@ -39,6 +51,11 @@ struct UdpReceipt
 
 // Reads one waiting datagram into the buffer (a longer one is cut to the buffer).
 UdpReceipt receiveUdp(std::intptr_t descriptor, char* buffer, std::size_t capacity);
+
+// Reads up to `count` waiting datagrams, the i-th into buffer + i * slice (each cut to the
+// slice), in as few system calls as the system allows. Returns how many were read; when
+// none, receipts[0] tells whether nothing waited or the read failed.
+int receiveUdpMany(std::intptr_t descriptor, char* buffer, std::size_t slice, UdpReceipt* receipts, int count);
 
 std::string socketErrorText(int errorCode);
 

@@ -105,6 +105,8 @@ std::unique_ptr<LocalNameServer> LocalNameServer::start(bool alwaysStart, const 
     std::unique_ptr<LocalNameServer> server(
         new LocalNameServer(std::move(matcher), std::move(callbacks), std::move(allow), upstream, std::move(options)));
     server->adopt(std::move(socket), loopback, false);
+    // The first burst of queries finds its relay sockets ready.
+    DatagramSocket::prepareFresh();
     return server;
 }
 
@@ -186,15 +188,24 @@ bool isQuery(const QByteArray& datagram)
 
 void LocalNameServer::readPending(DatagramSocket* socket)
 {
+    // One batch per report, never more than the free relay places: the rest waits in the
+    // socket, which is reported again, so that answers that came back meanwhile go out
+    // between batches instead of after the whole burst.
+    constexpr int kQueriesPerReport = 32;
     QString error;
-    while (m_relays < m_options.maxRelays) {
-        std::optional<DatagramSocket::Datagram> datagram = socket->receive(&error);
-        if (!datagram)
+    std::vector<DatagramSocket::Datagram> batch;
+    batch.reserve(kQueriesPerReport);
+    if (m_relays < m_options.maxRelays)
+        socket->receiveMany(batch, std::min(kQueriesPerReport, m_options.maxRelays - m_relays), &error);
+    for (DatagramSocket::Datagram& datagram : batch) {
+        // A query of the batch may have closed the listener (a give-up): the rest is
+        // dropped, as if it had not been read.
+        if (!socket->isOpen())
             break;
-        if (!isQuery(datagram->data))
+        if (!isQuery(datagram.data))
             continue;
         // Each query runs on its own; the task frees itself when it ends.
-        handleQuery(std::move(datagram->data), datagram->sender, datagram->port, socket);
+        handleQuery(std::move(datagram.data), std::move(datagram.sender), datagram.port, socket);
     }
     // Every relay place is taken: further queries wait in the sockets until one is free.
     if (m_relays >= m_options.maxRelays)
@@ -264,7 +275,7 @@ QCoro::Task<> LocalNameServer::handleQueryUnguarded(QByteArray query, QHostAddre
     const std::optional<QString> name = dns::readQuestionName(query);
 
     if (name && *name == kProbeName) {
-        listener->send(dns::nameErrorAnswer(query), sender, senderPort);
+        listener->sendSoon(dns::nameErrorAnswer(query), sender, senderPort);
         co_return;
     }
     if (console && !receiving->announced) {
@@ -319,7 +330,7 @@ QCoro::Task<> LocalNameServer::handleQueryUnguarded(QByteArray query, QHostAddre
     }
     if (!self || m_stopped || !listener)
         co_return;
-    listener->send(*answer, sender, senderPort);
+    listener->sendSoon(*answer, sender, senderPort);
 }
 
 void LocalNameServer::countFailure()

@@ -1,6 +1,7 @@
 #include "routing/readiness_hub.h"
 
 #include "platform/readiness_set.h"
+#include "platform/udp_socket.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -40,13 +41,14 @@ ReadinessHub::ReadinessHub(std::intptr_t set)
 
 ReadinessHub::~ReadinessHub()
 {
+    m_reserve.reset();
     delete m_notifier;
     platform::closeReadinessSet(m_set);
 }
 
 std::optional<quint64> ReadinessHub::watch(std::intptr_t socket, std::function<void()> onReadable)
 {
-    const quint64 tag = m_nextTag++;
+    const quint64 tag = m_nextTag.fetch_add(1, std::memory_order_relaxed);
     if (!platform::addToReadinessSet(m_set, socket, tag))
         return std::nullopt;
     m_watchers.insert(tag, std::move(onReadable));
@@ -68,6 +70,66 @@ void ReadinessHub::setWatching(quint64 tag, std::intptr_t socket, bool on)
         platform::removeFromReadinessSet(m_set, socket);
 }
 
+void ReadinessHub::prepareFresh()
+{
+    if (!m_reserve) {
+        m_reserve = std::make_unique<FreshSocketReserve>(
+            m_set, [this] { return m_nextTag.fetch_add(1, std::memory_order_relaxed); });
+    }
+    m_reserve->fill();
+}
+
+std::optional<FreshSocketReserve::Fresh> ReadinessHub::takeFresh(std::function<void()> onReadable)
+{
+    if (!m_reserve)
+        prepareFresh();
+    std::optional<FreshSocketReserve::Fresh> fresh = m_reserve->take();
+    if (!fresh) {
+        // A burst emptied the reserve: this one is opened here, and closed like the others.
+        const platform::UdpBindOutcome socket = platform::bindUdpIPv4(0, 0);
+        if (socket.descriptor < 0)
+            return std::nullopt;
+        const quint64 tag = m_nextTag.fetch_add(1, std::memory_order_relaxed);
+        if (!platform::addToReadinessSetOnce(m_set, socket.descriptor, tag)) {
+            platform::closeUdpSocket(socket.descriptor);
+            return std::nullopt;
+        }
+        fresh = FreshSocketReserve::Fresh{socket.descriptor, tag};
+    }
+    m_watchers.insert(fresh->tag, std::move(onReadable));
+    return fresh;
+}
+
+bool ReadinessHub::rearm(quint64 tag, std::intptr_t socket)
+{
+    return m_watchers.contains(tag) && platform::rearmInReadinessSet(m_set, socket, tag);
+}
+
+void ReadinessHub::closeFresh(quint64 tag, std::intptr_t socket)
+{
+    m_watchers.remove(tag);
+    m_reserve->closeLater(socket);
+}
+
+bool ReadinessHub::runAfterRound(std::function<void()> work)
+{
+    if (!m_inRound)
+        return false;
+    m_afterRound.push_back(std::move(work));
+    return true;
+}
+
+void ReadinessHub::finishRound()
+{
+    // The work may queue more (an answer sent from a relay the work finished).
+    while (!m_afterRound.empty()) {
+        std::vector<std::function<void()>> work;
+        work.swap(m_afterRound);
+        for (const std::function<void()>& step : work)
+            step();
+    }
+}
+
 void ReadinessHub::dispatch()
 {
     // A few batches per activation: under load that spares event-loop rounds, and a busy
@@ -77,6 +139,7 @@ void ReadinessHub::dispatch()
     std::uint64_t tags[kBatch];
     for (int batch = 0; batch < kBatches; ++batch) {
         const int count = platform::takeReadySockets(m_set, tags, kBatch);
+        m_inRound = true;
         for (int i = 0; i < count; ++i) {
             // A callback may close other sockets of the batch; look each one up afresh.
             const auto found = m_watchers.constFind(tags[i]);
@@ -85,6 +148,8 @@ void ReadinessHub::dispatch()
             const std::function<void()> onReadable = found.value();
             onReadable();
         }
+        m_inRound = false;
+        finishRound();
         if (count < kBatch)
             break;
     }

@@ -3,6 +3,7 @@ target_sources(velmora_core PRIVATE
   routing/default_route_candidate.h routing/default_route_candidate.cpp
   routing/dns_message.h routing/dns_message.cpp
   routing/domain_matcher.h routing/domain_matcher.cpp
+  routing/fresh_socket_reserve.h routing/fresh_socket_reserve.cpp
   routing/endpoint_pin.h
   routing/ipv4_range.h routing/ipv4_range.cpp
   routing/lease_domain_resolver.h routing/lease_domain_resolver.cpp

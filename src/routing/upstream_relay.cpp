@@ -35,7 +35,7 @@ QCoro::Task<RelayOutcome> relayQuery(QByteArray query, QHostAddress upstream, qu
                                      std::chrono::milliseconds limit)
 {
     const QDeadlineTimer deadline(limit);
-    auto bound = DatagramSocket::bind(quint32(0), 0);
+    auto bound = DatagramSocket::fresh();
     if (auto* failure = std::get_if<DatagramSocket::BindFailure>(&bound)) {
         logLine(lcRouting(), QStringLiteral("سوکت پرسوجو باز نشد: ") + failure->text);
         co_return RelayOutcome{};

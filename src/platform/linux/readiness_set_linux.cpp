@@ -25,6 +25,22 @@ bool addToReadinessSet(std::intptr_t set, std::intptr_t socket, std::uint64_t ta
     return ::epoll_ctl(int(set), EPOLL_CTL_ADD, int(socket), &event) == 0;
 }
 
+bool addToReadinessSetOnce(std::intptr_t set, std::intptr_t socket, std::uint64_t tag)
+{
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLONESHOT;
+    event.data.u64 = tag;
+    return ::epoll_ctl(int(set), EPOLL_CTL_ADD, int(socket), &event) == 0;
+}
+
+bool rearmInReadinessSet(std::intptr_t set, std::intptr_t socket, std::uint64_t tag)
+{
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLONESHOT;
+    event.data.u64 = tag;
+    return ::epoll_ctl(int(set), EPOLL_CTL_MOD, int(socket), &event) == 0;
+}
+
 void removeFromReadinessSet(std::intptr_t set, std::intptr_t socket)
 {
     ::epoll_ctl(int(set), EPOLL_CTL_DEL, int(socket), nullptr);

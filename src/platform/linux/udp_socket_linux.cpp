@@ -1,6 +1,7 @@
 #include "platform/udp_socket.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -82,6 +83,43 @@ bool sendUdpIPv4(std::intptr_t descriptor, const char* data, std::size_t size, s
     return false;
 }
 
+int sendUdpManyIPv4(std::intptr_t descriptor, const UdpOutgoing* datagrams, int count)
+{
+    constexpr int kMost = 64;
+    mmsghdr messages[kMost];
+    iovec pieces[kMost];
+    sockaddr_in targets[kMost];
+    int sentInAll = 0;
+    int next = 0;
+    while (next < count) {
+        const int chunk = count - next < kMost ? count - next : kMost;
+        for (int i = 0; i < chunk; ++i) {
+            const UdpOutgoing& datagram = datagrams[next + i];
+            pieces[i] = iovec{const_cast<char*>(datagram.data), datagram.size};
+            targets[i] = sockaddr_in{};
+            targets[i].sin_family = AF_INET;
+            targets[i].sin_port = htons(datagram.port);
+            targets[i].sin_addr.s_addr = htonl(datagram.address);
+            messages[i] = mmsghdr{};
+            messages[i].msg_hdr.msg_name = &targets[i];
+            messages[i].msg_hdr.msg_namelen = sizeof targets[i];
+            messages[i].msg_hdr.msg_iov = &pieces[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        int sent;
+        do
+            sent = ::sendmmsg(int(descriptor), messages, unsigned(chunk), 0);
+        while (sent < 0 && errno == EINTR);
+        if (sent <= 0) {
+            ++next; // the first of the chunk was refused: skip it
+            continue;
+        }
+        sentInAll += sent;
+        next += sent;
+    }
+    return sentInAll;
+}
+
 UdpReceipt receiveUdp(std::intptr_t descriptor, char* buffer, std::size_t capacity)
 {
     UdpReceipt receipt;
@@ -100,6 +138,41 @@ UdpReceipt receiveUdp(std::intptr_t descriptor, char* buffer, std::size_t capaci
     receipt.address = ntohl(from.sin_addr.s_addr);
     receipt.port = ntohs(from.sin_port);
     return receipt;
+}
+
+int receiveUdpMany(std::intptr_t descriptor, char* buffer, std::size_t slice, UdpReceipt* receipts, int count)
+{
+    constexpr int kMost = 64;
+    count = count < kMost ? count : kMost;
+    mmsghdr messages[kMost];
+    iovec pieces[kMost];
+    sockaddr_in senders[kMost];
+    for (int i = 0; i < count; ++i) {
+        pieces[i] = iovec{buffer + std::size_t(i) * slice, slice};
+        messages[i] = mmsghdr{};
+        messages[i].msg_hdr.msg_name = &senders[i];
+        messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+        messages[i].msg_hdr.msg_iov = &pieces[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int read;
+    do
+        read = ::recvmmsg(int(descriptor), messages, unsigned(count), MSG_DONTWAIT, nullptr);
+    while (read < 0 && errno == EINTR);
+    if (read <= 0) {
+        receipts[0] = UdpReceipt{};
+        if (read < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            receipts[0].errorCode = errno;
+        return 0;
+    }
+    for (int i = 0; i < read; ++i) {
+        // A datagram longer than the slice arrives cut to it, as with one read.
+        receipts[i].size = std::min<std::ptrdiff_t>(std::ptrdiff_t(messages[i].msg_len), std::ptrdiff_t(slice));
+        receipts[i].address = ntohl(senders[i].sin_addr.s_addr);
+        receipts[i].port = ntohs(senders[i].sin_port);
+        receipts[i].errorCode = 0;
+    }
+    return read;
 }
 
 bool isAddressNotAvailable(int errorCode)

@@ -17,6 +17,16 @@ bool addToReadinessSet(std::intptr_t, std::intptr_t, std::uint64_t)
     return false;
 }
 
+bool addToReadinessSetOnce(std::intptr_t, std::intptr_t, std::uint64_t)
+{
+    return false;
+}
+
+bool rearmInReadinessSet(std::intptr_t, std::intptr_t, std::uint64_t)
+{
+    return false;
+}
+
 void removeFromReadinessSet(std::intptr_t, std::intptr_t)
 {
 }

@@ -115,6 +115,18 @@ bool sendUdpIPv4(std::intptr_t descriptor, const char* data, std::size_t size, s
     return false;
 }
 
+int sendUdpManyIPv4(std::intptr_t descriptor, const UdpOutgoing* datagrams, int count)
+{
+    // Winsock has no batch send for UDP outside registered I/O: one send each.
+    int sent = 0;
+    for (int i = 0; i < count; ++i) {
+        if (sendUdpIPv4(descriptor, datagrams[i].data, datagrams[i].size, datagrams[i].address, datagrams[i].port,
+                        nullptr))
+            ++sent;
+    }
+    return sent;
+}
+
 UdpReceipt receiveUdp(std::intptr_t descriptor, char* buffer, std::size_t capacity)
 {
     UdpReceipt receipt;
@@ -135,6 +147,21 @@ UdpReceipt receiveUdp(std::intptr_t descriptor, char* buffer, std::size_t capaci
     receipt.address = ntohl(from.sin_addr.s_addr);
     receipt.port = ntohs(from.sin_port);
     return receipt;
+}
+
+int receiveUdpMany(std::intptr_t descriptor, char* buffer, std::size_t slice, UdpReceipt* receipts, int count)
+{
+    // Winsock has no batch read for UDP outside registered I/O: one read each.
+    for (int i = 0; i < count; ++i) {
+        const UdpReceipt receipt = receiveUdp(descriptor, buffer + std::size_t(i) * slice, slice);
+        if (receipt.size < 0) {
+            if (i == 0)
+                receipts[0] = receipt;
+            return i;
+        }
+        receipts[i] = receipt;
+    }
+    return count;
 }
 
 bool isAddressNotAvailable(int errorCode)
