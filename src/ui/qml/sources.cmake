@@ -5,6 +5,7 @@ qt_target_qml_sources(velmora_core
     ui/qml/AppRootView.qml
     ui/qml/common/BrandBlock.qml
     ui/qml/common/Card.qml
+    ui/qml/common/GlowCrossFade.qml
     ui/qml/common/DragArea.qml
     ui/qml/common/ErrorBox.qml
     ui/qml/common/KeepFocusInView.qml

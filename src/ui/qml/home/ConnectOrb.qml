@@ -68,27 +68,34 @@ Item {
     property real glowStrength: model.glowStrength
     Behavior on glowColor { ColorAnimation { duration: 700; easing.type: Easing.InOutQuad } }
     Behavior on glowStrength { NumberAnimation { duration: 700; easing.type: Easing.InOutQuad } }
-    Shape {
-        id: glow
+    // The glow's colour changes by a cross-fade, its strength by opacity: animating the
+    // gradient's own colours would leave a gradient texture behind for every frame.
+    GlowCrossFade {
         width: orb.size * 1.9
         height: width
         anchors.centerIn: parent
-        ShapePath {
-            strokeWidth: 0
-            strokeColor: "transparent"
-            fillGradient: RadialGradient {
-                centerX: glow.width / 2; centerY: glow.height / 2
-                focalX: centerX; focalY: centerY
-                centerRadius: glow.width / 2
-                GradientStop { position: 0.0; color: Theme.withAlpha(orb.glowColor, orb.glowStrength) }
-                GradientStop { position: 0.42; color: Theme.withAlpha(orb.glowColor, orb.glowStrength * 0.85) }
-                GradientStop { position: 0.56; color: Theme.withAlpha(orb.glowColor, orb.glowStrength * 0.42) }
-                GradientStop { position: 0.75; color: Theme.withAlpha(orb.glowColor, orb.glowStrength * 0.12) }
-                GradientStop { position: 1.0; color: Theme.withAlpha(orb.glowColor, 0) }
+        color: model.glowColor
+        opacity: orb.glowStrength
+        glow: Shape {
+            id: glow
+            property color glowColor
+            ShapePath {
+                strokeWidth: 0
+                strokeColor: "transparent"
+                fillGradient: RadialGradient {
+                    centerX: glow.width / 2; centerY: glow.height / 2
+                    focalX: centerX; focalY: centerY
+                    centerRadius: glow.width / 2
+                    GradientStop { position: 0.0; color: Theme.withAlpha(glow.glowColor, 1.0) }
+                    GradientStop { position: 0.42; color: Theme.withAlpha(glow.glowColor, 0.85) }
+                    GradientStop { position: 0.56; color: Theme.withAlpha(glow.glowColor, 0.42) }
+                    GradientStop { position: 0.75; color: Theme.withAlpha(glow.glowColor, 0.12) }
+                    GradientStop { position: 1.0; color: Theme.withAlpha(glow.glowColor, 0) }
+                }
+                startX: glow.width / 2; startY: 0
+                PathArc { x: glow.width / 2; y: glow.height; radiusX: glow.width / 2; radiusY: glow.height / 2 }
+                PathArc { x: glow.width / 2; y: 0; radiusX: glow.width / 2; radiusY: glow.height / 2 }
             }
-            startX: glow.width / 2; startY: 0
-            PathArc { x: glow.width / 2; y: glow.height; radiusX: glow.width / 2; radiusY: glow.height / 2 }
-            PathArc { x: glow.width / 2; y: 0; radiusX: glow.width / 2; radiusY: glow.height / 2 }
         }
     }
 
