@@ -11,6 +11,7 @@
 #include "connection/connection_factory.h"
 #include "platform/end_request_watch.h"
 #include "platform/linux/linux_service_control.h"
+#include "support/engine_host_probes.h"
 #include "support/coro_test.h"
 #include "support/dev_server_fixture.h"
 #include "support/network_namespace.h"
@@ -46,11 +47,7 @@ ConnectionSetup engineSetup()
     return setup;
 }
 
-qint64 hostPid(const QString& runFolder)
-{
-    QFile file(platform::LinuxServiceControl(runFolder).pidFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
-}
+using test::hostPid;
 
 QCoro::Task<> connectAndSay(ConnectionController* controller)
 {

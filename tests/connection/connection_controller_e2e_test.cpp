@@ -7,6 +7,7 @@
 #include "connection/connection_factory.h"
 #include "connection/tunnel_error.h"
 #include "platform/linux/linux_service_control.h"
+#include "support/engine_host_probes.h"
 #include "routing/dns_message.h"
 #include "routing/local_name_server.h"
 #include "routing/upstream_relay.h"
@@ -39,17 +40,9 @@ constexpr int kNodeDelayMs = 48; // the seed's de-fra, with 4 ms of jitter eithe
 constexpr int kNodeJitterMs = 4;
 const QString kGameServer = QStringLiteral("34.1.2.3"); // what the lease's name server says the game's host is
 
-qint64 hostPid(const QString& runFolder)
-{
-    QFile file(platform::LinuxServiceControl(runFolder).pidFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
-}
+using test::hostPid;
 
-bool port53Free()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 53);
-}
+using test::port53Free;
 
 bool hasLine(const QString& text, const QString& line)
 {

@@ -4,6 +4,7 @@
 #include "latency/cancel_token.h"
 #include "connection/connection_factory.h"
 #include "platform/linux/linux_service_control.h"
+#include "support/engine_host_probes.h"
 #include "routing/dns_message.h"
 #include "routing/upstream_relay.h"
 #include "support/coro_test.h"
@@ -35,17 +36,9 @@ const QString kExitNode = QStringLiteral("de-fra");
 const QString kGameServer = QStringLiteral("34.1.2.3");
 const QString kUnreachable = QStringLiteral("به سرور وصل نشدیم. اینترنتت را بررسی کن.");
 
-qint64 hostPid(const QString& runFolder)
-{
-    QFile file(platform::LinuxServiceControl(runFolder).pidFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
-}
+using test::hostPid;
 
-bool port53Free()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 53);
-}
+using test::port53Free;
 
 bool ip(const QString& arguments)
 {

@@ -1,6 +1,7 @@
 // The development engine brought up through EngineService as the connection does it, with a
 // lease of the development backend, in a network namespace of the test's own.
 #include "platform/linux/linux_service_control.h"
+#include "support/engine_host_probes.h"
 #include "support/coro_test.h"
 #include "support/network_namespace.h"
 #include "support/ping_once.h"
@@ -47,11 +48,7 @@ bool running(qint64 pid)
     return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
 }
 
-qint64 hostPid(const QString& runFolder)
-{
-    QFile file(platform::LinuxServiceControl(runFolder).pidFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
-}
+using test::hostPid;
 
 }
 
