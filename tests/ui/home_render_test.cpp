@@ -101,6 +101,19 @@ class HomeRenderTest : public QObject
                 {"shellState", QVariant::fromValue<QObject*>(m_shell.get())}};
     }
 
+    // The panel's sources for game g1 through de-fra and tr-ist, on the current controller.
+    ConnectionPanel::Sources panelSourcesFor()
+    {
+        ConnectionPanel::Sources sources;
+        sources.controller = [this] { return m_controller.get(); };
+        sources.reporter = [] { return nullptr; };
+        sources.gameId = [] { return std::optional<QString>("g1"); };
+        sources.exitNode = [] { return std::optional<QString>("de-fra"); };
+        sources.viaNode = [] { return std::optional<QString>("tr-ist"); };
+        sources.now = [] { return QDateTime::currentDateTimeUtc(); };
+        return sources;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -122,13 +135,7 @@ private Q_SLOTS:
         m_catalogue = std::make_unique<ShellCatalogue>(m_root.get(), sources);
         QVERIFY(test::runVoidTask(m_catalogue->loadServers()));
 
-        ConnectionPanel::Sources panelSources;
-        panelSources.controller = [this] { return m_controller.get(); };
-        panelSources.reporter = [] { return nullptr; };
-        panelSources.gameId = [] { return std::optional<QString>("g1"); };
-        panelSources.exitNode = [] { return std::optional<QString>("de-fra"); };
-        panelSources.viaNode = [] { return std::optional<QString>("tr-ist"); };
-        panelSources.now = [] { return QDateTime::currentDateTimeUtc(); };
+        ConnectionPanel::Sources panelSources = panelSourcesFor();
         // The home measurements are left out: the cards show their waiting state.
         m_panel = std::make_unique<ConnectionPanel>(panelSources, WindowActivity::instance(), Notices::instance());
         m_panel->setShellState(m_shell.get());
@@ -212,13 +219,7 @@ private Q_SLOTS:
         m_rig.backend->targets = {target};
         // A controller of its own: the first one keeps the game's empty target list for 30 minutes.
         m_controller = std::make_unique<ConnectionController>(m_rig.parts(), test::ConnectionRig::quickTiming());
-        ConnectionPanel::Sources panelSources;
-        panelSources.controller = [this] { return m_controller.get(); };
-        panelSources.reporter = [] { return nullptr; };
-        panelSources.gameId = [] { return std::optional<QString>("g1"); };
-        panelSources.exitNode = [] { return std::optional<QString>("de-fra"); };
-        panelSources.viaNode = [] { return std::optional<QString>("tr-ist"); };
-        panelSources.now = [] { return QDateTime::currentDateTimeUtc(); };
+        ConnectionPanel::Sources panelSources = panelSourcesFor();
         HomeMeasurements::Sources& m = panelSources.measurements;
         m.linkCheck = []() -> QCoro::Task<LinkCheck> { co_return LinkCheck{}; };
         m.gameId = panelSources.gameId;
