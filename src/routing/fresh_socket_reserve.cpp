@@ -67,6 +67,18 @@ std::optional<FreshSocketReserve::Fresh> FreshSocketReserve::take()
     return fresh;
 }
 
+std::optional<FreshSocketReserve::Fresh> FreshSocketReserve::open(std::intptr_t readinessSet, std::uint64_t tag)
+{
+    const platform::UdpBindOutcome socket = platform::bindUdpIPv4(0, 0);
+    if (socket.descriptor < 0)
+        return std::nullopt;
+    if (!platform::addToReadinessSetOnce(readinessSet, socket.descriptor, tag)) {
+        platform::closeUdpSocket(socket.descriptor);
+        return std::nullopt;
+    }
+    return Fresh{socket.descriptor, tag};
+}
+
 void FreshSocketReserve::fill()
 {
     QMutexLocker lock(&m_mutex);
@@ -97,18 +109,12 @@ void FreshSocketReserve::run()
         closing.clear();
         bool refused = false;
         for (std::size_t i = 0; i < missing; ++i) {
-            const platform::UdpBindOutcome socket = platform::bindUdpIPv4(0, 0);
-            if (socket.descriptor < 0) {
+            const std::optional<Fresh> fresh = open(m_set, m_nextTag());
+            if (!fresh) {
                 refused = true;
                 break;
             }
-            const std::uint64_t tag = m_nextTag();
-            if (!platform::addToReadinessSetOnce(m_set, socket.descriptor, tag)) {
-                platform::closeUdpSocket(socket.descriptor);
-                refused = true;
-                break;
-            }
-            opened.push_back(Fresh{socket.descriptor, tag});
+            opened.push_back(*fresh);
         }
 
         lock.relock();

@@ -32,6 +32,8 @@ public:
     // One socket; none while the reserve is empty (then the caller opens its own, and may
     // still hand it to closeLater).
     std::optional<Fresh> take();
+    // Opens one socket and adds it to the readiness set under `tag`, reported once.
+    static std::optional<Fresh> open(std::intptr_t readinessSet, std::uint64_t tag);
     // Starts filling the reserve, ahead of the first take.
     void fill();
     // Closes the socket on the helper thread, soon. Closing it also takes it out of the

@@ -1,7 +1,6 @@
 #include "routing/readiness_hub.h"
 
 #include "platform/readiness_set.h"
-#include "platform/udp_socket.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -86,15 +85,9 @@ std::optional<FreshSocketReserve::Fresh> ReadinessHub::takeFresh(std::function<v
     std::optional<FreshSocketReserve::Fresh> fresh = m_reserve->take();
     if (!fresh) {
         // A burst emptied the reserve: this one is opened here, and closed like the others.
-        const platform::UdpBindOutcome socket = platform::bindUdpIPv4(0, 0);
-        if (socket.descriptor < 0)
+        fresh = FreshSocketReserve::open(m_set, m_nextTag.fetch_add(1, std::memory_order_relaxed));
+        if (!fresh)
             return std::nullopt;
-        const quint64 tag = m_nextTag.fetch_add(1, std::memory_order_relaxed);
-        if (!platform::addToReadinessSetOnce(m_set, socket.descriptor, tag)) {
-            platform::closeUdpSocket(socket.descriptor);
-            return std::nullopt;
-        }
-        fresh = FreshSocketReserve::Fresh{socket.descriptor, tag};
     }
     m_watchers.insert(fresh->tag, std::move(onReadable));
     return fresh;
