@@ -1,13 +1,32 @@
 #include "app/app_fonts.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QResource>
 
 Q_LOGGING_CATEGORY(lcFonts, "velmora.ui")
 
 namespace velmora {
+
+namespace {
+
+// A font registered by its resource path is read into memory twice (once by the font
+// database, once per face the text engine opens); registered from the resource's own bytes,
+// both use the copy already mapped with the program.
+QByteArray resourceBytes(const QString& path)
+{
+    const QResource resource(path);
+    if (!resource.isValid())
+        return {};
+    if (resource.compressionAlgorithm() != QResource::NoCompression)
+        return resource.uncompressedData();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size());
+}
+
+}
 
 void loadApplicationFonts()
 {
@@ -24,7 +43,8 @@ void loadApplicationFonts()
         ":/assets/fonts/material-icons/material-icons-round.ttf",
     };
     for (const char* file : files) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+        const QByteArray bytes = resourceBytes(QString::fromLatin1(file));
+        if (bytes.isEmpty() || QFontDatabase::addApplicationFontFromData(bytes) < 0)
             qCWarning(lcFonts) << "font not loaded:" << file;
     }
     QFont font(QStringLiteral("Vazirmatn"));
