@@ -1,15 +1,18 @@
 // The client at rest: CPU (% of one core over a minute) and resident memory in four states:
 // the login screen, home not connected, home connected through the development engine, and
 // after logout; then the memory growth over repeated login / connect / logout cycles. The
-// client runs in a real X window (Xvfb, Mesa's software renderer), driven by xdotool keys and
-// clicks against the development backend; a minimal Qt Quick window is measured in the same
-// run as the yardstick. The connected state needs root (TUN, port 53): the run then happens
-// in a network namespace of its own. Prints "name: value unit" lines.
+// client runs in a real X window (Xvfb, no graphics processor: the client draws with Qt
+// Quick's software renderer), driven by xdotool keys and clicks against the development
+// backend; a minimal Qt Quick window is measured in the same run as the yardstick, with the
+// toolkit's default renderer and with the software one. The connected state needs root
+// (TUN, port 53): the run then happens in a network namespace of its own. Prints
+// "name: value unit" lines.
 //   BENCH_SECONDS  length of each CPU measurement (60)
 //   BENCH_CYCLES   login / connect / logout cycles for the growth figure (10)
 //   BENCH_SHOTS    folder for a screenshot of each state (none when unset)
 // An argument names another client executable (an older build, for a before/after figure).
 #include "app/settings_store.h"
+#include "platform/graphics_hardware.h"
 #include "api/records/game.h"
 #include "client_driver.h"
 #include "process_meter.h"
@@ -221,18 +224,30 @@ int main(int argc, char** argv)
     }
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
 
-    // The yardstick first, alone on the display.
-    Figures minimal;
-    {
-        ClientDriver window(display, QStringLiteral(MINIMAL_WINDOW_EXECUTABLE), system);
+    // The yardstick first, alone on the display: as the toolkit draws it by default (through
+    // OpenGL, here Mesa's software rasteriser), and with Qt Quick's software renderer, which
+    // the client picks where no graphics processor is present.
+    const auto measureMinimal = [&](const QProcessEnvironment& environment, Figures& figures) {
+        ClientDriver window(display, QStringLiteral(MINIMAL_WINDOW_EXECUTABLE), environment);
         if (!window.start(QStringLiteral("minimal"))) {
             std::fprintf(stderr, "ui_idle: the minimal window did not show\n");
-            return 1;
+            return false;
         }
         pause(3000);
-        minimal = measure(window.pid(), seconds);
-    }
+        figures = measure(window.pid(), seconds);
+        return true;
+    };
+    Figures minimal;
+    if (!measureMinimal(system, minimal))
+        return 1;
     print("minimal_window", minimal);
+    QProcessEnvironment softwareEnvironment = system;
+    softwareEnvironment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    Figures minimalSoftware;
+    if (!measureMinimal(softwareEnvironment, minimalSoftware))
+        return 1;
+    print("minimal_window_software_renderer", minimalSoftware);
+    std::printf("client_renderer: %s\n", platform::hasGraphicsHardware() ? "the toolkit's default" : "software");
 
     test::DevServerFixture backend;
     if (!backend.start()) {
@@ -321,6 +336,9 @@ int main(int argc, char** argv)
     std::printf("memory_growth_over_cycles: %.1f %%\n", 100.0 * (rss.last() - rss.first()) / rss.first());
     const double worst = std::max({login.residentMiB, home.residentMiB, connected.residentMiB, after.residentMiB});
     std::printf("largest_state_memory_vs_minimal_window: %.2f x\n", worst / minimal.residentMiB);
+    std::printf("largest_state_memory_vs_minimal_window_software_renderer: %.2f x\n", worst / minimalSoftware.residentMiB);
+    std::printf("largest_state_memory_above_minimal_window_same_renderer: %.1f MB\n",
+                worst - (platform::hasGraphicsHardware() ? minimal : minimalSoftware).residentMiB);
     std::puts("targets: connected home below 2 % of a core; every state at most 1.3 x the minimal window; "
               "growth over the cycles at most 10 %");
     bench.client().stop();

@@ -1,7 +1,8 @@
-// Texts the Win32 layer reads from the system: the OS version, console output in the
-// console's code page, and the version resource of the running executable (this program is
-// linked with the client's own version resource and manifest).
+// What the Win32 layer reads from the system: the OS version, console output in the
+// console's code page, the version resource of the running executable (this program is
+// linked with the client's own version resource and manifest), and the display adapters.
 #include "platform/windows/win32_console_text.h"
+#include "platform/windows/win32_graphics_adapters.h"
 #include "platform/windows/win32_os_version.h"
 #include "platform/windows/win32_text.h"
 #include "platform/windows/win32_version_resource.h"
@@ -90,6 +91,28 @@ void manifestAsksForAdministrator()
 
 }
 
+void softwareAdaptersTold()
+{
+    struct Row
+    {
+        unsigned flags, vendor, device;
+        bool software;
+    };
+    const Row rows[] = {
+        {0x0, 0x10de, 0x2684, false}, // a discrete GPU
+        {0x0, 0x8086, 0x9a49, false}, // integrated graphics
+        {0x0, 0x1414, 0x008c, true},  // the Basic Render Driver
+        {0x2, 0x1414, 0x008c, true},
+        {0x2, 0x10de, 0x2684, true},  // flagged software by DXGI
+        {0x1, 0x10de, 0x2684, false}, // a remote adapter that is a real GPU
+        {0x0, 0x1414, 0x02c1, false}, // another Microsoft device id is not the stand-in
+    };
+    for (const Row& row : rows)
+        CHECK_EQ(win32::isSoftwareAdapter(row.flags, row.vendor, row.device), row.software);
+    // Whatever the machine has, asking never fails.
+    std::printf("  hardware adapter present: %s\n", win32::hardwareAdapterPresent() ? "yes" : "no");
+}
+
 int main()
 {
     return win32check::runAll("system_text", {
@@ -99,5 +122,6 @@ int main()
         {"utf16RoundTrip", utf16RoundTrip},
         {"versionResourceReadBack", versionResourceReadBack},
         {"manifestAsksForAdministrator", manifestAsksForAdministrator},
+        {"softwareAdaptersTold", softwareAdaptersTold},
     });
 }

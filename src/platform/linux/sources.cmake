@@ -32,6 +32,8 @@ target_sources(velmora_core PRIVATE
   platform/linux/udp_socket_linux.cpp
   platform/console_output.h platform/linux/console_output_linux.cpp
   platform/memory_release.h platform/linux/memory_release_linux.cpp
+  platform/graphics_hardware.h platform/linux/graphics_hardware_linux.cpp
+  platform/linux/graphics_devices.h platform/linux/graphics_devices.cpp
 )
 # The login manager's sleep signal on the system bus.
 find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)

@@ -6,6 +6,7 @@ set(velmora_win32_sources
   platform/udp_socket.h platform/windows/udp_socket_windows.cpp
   platform/windows/win32_console_text.h platform/windows/win32_console_text.cpp
   platform/windows/win32_data_protection.h platform/windows/win32_data_protection.cpp
+  platform/windows/win32_graphics_adapters.h platform/windows/win32_graphics_adapters.cpp
   platform/windows/win32_os_version.h platform/windows/win32_os_version.cpp
   platform/windows/win32_pipe_exchange.h platform/windows/win32_pipe_exchange.cpp
   platform/windows/win32_service_control.h platform/windows/win32_service_control.cpp
@@ -14,7 +15,7 @@ set(velmora_win32_sources
 )
 # Shared code the layer uses; velmora_core has it already.
 set(velmora_win32_shared_sources tunnel/uapi_reply_reader.h tunnel/uapi_reply_reader.cpp)
-set(velmora_win32_libraries crypt32 advapi32 ws2_32 version)
+set(velmora_win32_libraries crypt32 advapi32 ws2_32 version dxgi)
 
 # The platform interfaces on Windows: Qt values in, the Win32 layer or Qt itself below.
 set(velmora_windows_sources
@@ -25,6 +26,7 @@ set(velmora_windows_sources
   platform/default_gateway.h platform/windows/default_gateway_windows.cpp
   platform/atomic_file.h platform/windows/atomic_file_windows.cpp
   platform/elevation.h platform/windows/elevation_windows.cpp
+  platform/graphics_hardware.h platform/windows/graphics_hardware_windows.cpp
   platform/end_request_watch.h platform/windows/end_request_watch_windows.cpp
   platform/resume_watch.h platform/windows/resume_watch_windows.cpp
   platform/route_change_watch.h platform/windows/route_change_watch_windows.cpp

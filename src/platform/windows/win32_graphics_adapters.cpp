@@ -1,0 +1,36 @@
+#include "platform/windows/win32_graphics_adapters.h"
+
+#include <dxgi.h>
+#include <windows.h>
+
+namespace velmora::platform::win32 {
+
+namespace {
+constexpr unsigned kMicrosoftVendor = 0x1414;
+constexpr unsigned kBasicRenderDriver = 0x8c;
+constexpr unsigned kSoftwareFlag = 0x2; // DXGI_ADAPTER_FLAG_SOFTWARE
+}
+
+bool isSoftwareAdapter(unsigned flags, unsigned vendorId, unsigned deviceId)
+{
+    return (flags & kSoftwareFlag) != 0 || (vendorId == kMicrosoftVendor && deviceId == kBasicRenderDriver);
+}
+
+bool hardwareAdapterPresent()
+{
+    IDXGIFactory1* factory = nullptr;
+    if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory))) || !factory)
+        return true;
+    bool found = false;
+    IDXGIAdapter1* adapter = nullptr;
+    for (UINT i = 0; !found && factory->EnumAdapters1(i, &adapter) != DXGI_ERROR_NOT_FOUND; ++i) {
+        DXGI_ADAPTER_DESC1 desc{};
+        if (SUCCEEDED(adapter->GetDesc1(&desc)))
+            found = !isSoftwareAdapter(desc.Flags, desc.VendorId, desc.DeviceId);
+        adapter->Release();
+    }
+    factory->Release();
+    return found;
+}
+
+}
