@@ -12,8 +12,8 @@
 //   BENCH_SHOTS    folder for a screenshot of each state (none when unset)
 // An argument names another client executable (an older build, for a before/after figure).
 #include "app/settings_store.h"
-#include "platform/graphics_hardware.h"
 #include "api/records/game.h"
+#include "platform/graphics_hardware.h"
 #include "client_driver.h"
 #include "process_meter.h"
 #include "support/dev_server_fixture.h"
