@@ -8,9 +8,8 @@
 #include "latency/cancel_token.h"
 #include "connection/connection_controller.h"
 #include "connection/connection_factory.h"
+#include "support/dev_seed.h"
 #include "support/dev_server_fixture.h"
-#include "support/dns_test_messages.h"
-#include "support/fake_dns_upstream.h"
 #include "support/network_namespace.h"
 #include "timed_backend.h"
 
@@ -123,11 +122,8 @@ int main(int argc, char** argv)
     QJsonObject node;
     node.insert("delayMs", nodeDelay);
     node.insert("jitterMs", 0);
-    backend.post(QStringLiteral("/__dev/nodes/de-fra"), node);
-    // The lease's name server (127.0.0.53 in the seed).
-    test::FakeDnsUpstream upstream(
-        [](const QByteArray& query) -> std::optional<QByteArray> { return test::dnsAnswer(query, {test::aRecord("34.1.2.3")}); },
-        QHostAddress(QStringLiteral("127.0.0.53")), 53);
+    backend.post(QStringLiteral("/__dev/nodes/") + test::seed::kExitNode, node);
+    const auto upstream = test::seed::startLeaseNameServer();
 
     ConnectionSetup setup;
     setup.engine.executablePath = QStringLiteral(VELMORA_EXECUTABLE);
@@ -150,8 +146,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < connects; ++i) {
         phases->clock.start();
         phases->firstAnswer = -1;
-        const auto config = wait(controller.connect(CancelToken::make(), QStringLiteral("skyreach-arena"),
-                                                    QStringLiteral("de-fra"), std::nullopt));
+        const auto config =
+            wait(controller.connect(CancelToken::make(), test::seed::kGame, test::seed::kExitNode, std::nullopt));
         const double total = phases->now();
         if (!config || phases->firstAnswer < 0) {
             std::fprintf(stderr, "connect %d failed\n", i + 1);

@@ -16,9 +16,8 @@
 #include "platform/graphics_hardware.h"
 #include "client_driver.h"
 #include "process_meter.h"
+#include "support/dev_seed.h"
 #include "support/dev_server_fixture.h"
-#include "support/dns_test_messages.h"
-#include "support/fake_dns_upstream.h"
 #include "support/network_namespace.h"
 #include "x_display.h"
 
@@ -256,13 +255,10 @@ int main(int argc, char** argv)
     }
     QLoggingCategory::setFilterRules(QStringLiteral("velmora.devserver.info=true"));
     qInstallMessageHandler(captureCodes);
-    // The lease's name server (127.0.0.53 in the seed) answers the game's names.
+    // The lease's name server answers the game's names.
     std::unique_ptr<test::FakeDnsUpstream> upstream;
-    if (root) {
-        upstream = std::make_unique<test::FakeDnsUpstream>(
-            [](const QByteArray& query) -> std::optional<QByteArray> { return test::dnsAnswer(query, {test::aRecord("34.1.2.3")}); },
-            QHostAddress(QStringLiteral("127.0.0.53")), 53);
-    }
+    if (root)
+        upstream = test::seed::startLeaseNameServer();
 
     // A returning user who picked a game before: the games cache and the choice are stored.
     QTemporaryDir data;

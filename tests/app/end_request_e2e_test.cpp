@@ -11,6 +11,7 @@
 #include "connection/connection_factory.h"
 #include "platform/end_request_watch.h"
 #include "platform/linux/linux_service_control.h"
+#include "support/dev_seed.h"
 #include "support/engine_host_probes.h"
 #include "support/coro_test.h"
 #include "support/dev_server_fixture.h"
@@ -36,8 +37,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kGame = QStringLiteral("skyreach-arena");
-const QString kExitNode = QStringLiteral("de-fra");
+using test::seed::kExitNode;
+using test::seed::kGame;
 
 ConnectionSetup engineSetup()
 {

@@ -7,13 +7,13 @@
 #include "connection/connection_factory.h"
 #include "connection/tunnel_error.h"
 #include "platform/linux/linux_service_control.h"
+#include "support/dev_seed.h"
 #include "support/engine_host_probes.h"
 #include "routing/dns_message.h"
 #include "routing/local_name_server.h"
 #include "routing/upstream_relay.h"
 #include "support/coro_test.h"
 #include "support/dev_server_fixture.h"
-#include "support/dns_test_messages.h"
 #include "support/fake_dns_upstream.h"
 #include "support/network_namespace.h"
 #include "support/temp_data_dir.h"
@@ -34,11 +34,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kGame = QStringLiteral("skyreach-arena");
-const QString kExitNode = QStringLiteral("de-fra");
-constexpr int kNodeDelayMs = 48; // the seed's de-fra, with 4 ms of jitter either way
-constexpr int kNodeJitterMs = 4;
-const QString kGameServer = QStringLiteral("34.1.2.3"); // what the lease's name server says the game's host is
+using test::seed::kExitNode;
+using test::seed::kGame;
+using test::seed::kGameServer;
+using test::seed::kNodeDelayMs;
+using test::seed::kNodeJitterMs;
 
 using test::hostPid;
 
@@ -65,11 +65,7 @@ private Q_SLOTS:
         m_token = m_backend.login(QStringLiteral("9121234567"));
         QVERIFY(!m_token.isEmpty());
         // The lease's name server (the seed's 127.0.0.53) knows the game's hosts.
-        m_upstream = std::make_unique<test::FakeDnsUpstream>(
-            [](const QByteArray& query) -> std::optional<QByteArray> {
-                return test::dnsAnswer(query, {test::aRecord(kGameServer)});
-            },
-            QHostAddress(QStringLiteral("127.0.0.53")), 53);
+        m_upstream = test::seed::startLeaseNameServer();
         QVERIFY(m_upstream->isListening());
 
         ConnectionSetup setup;

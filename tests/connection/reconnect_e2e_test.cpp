@@ -4,12 +4,12 @@
 #include "latency/cancel_token.h"
 #include "connection/connection_factory.h"
 #include "platform/linux/linux_service_control.h"
+#include "support/dev_seed.h"
 #include "support/engine_host_probes.h"
 #include "routing/dns_message.h"
 #include "routing/upstream_relay.h"
 #include "support/coro_test.h"
 #include "support/dev_server_fixture.h"
-#include "support/dns_test_messages.h"
 #include "support/fake_dns_upstream.h"
 #include "support/network_namespace.h"
 #include "support/temp_data_dir.h"
@@ -31,9 +31,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kGame = QStringLiteral("skyreach-arena");
-const QString kExitNode = QStringLiteral("de-fra");
-const QString kGameServer = QStringLiteral("34.1.2.3");
+using test::seed::kExitNode;
+using test::seed::kGame;
+using test::seed::kGameServer;
 const QString kUnreachable = QStringLiteral("به سرور وصل نشدیم. اینترنتت را بررسی کن.");
 
 using test::hostPid;
@@ -91,11 +91,7 @@ private Q_SLOTS:
         QVERIFY2(m_backend->start(), qPrintable(m_backend->error()));
         m_token = m_backend->login(QStringLiteral("9121234567"));
         QVERIFY(!m_token.isEmpty());
-        m_upstream = std::make_unique<test::FakeDnsUpstream>(
-            [](const QByteArray& query) -> std::optional<QByteArray> {
-                return test::dnsAnswer(query, {test::aRecord(kGameServer)});
-            },
-            QHostAddress(QStringLiteral("127.0.0.53")), 53);
+        m_upstream = test::seed::startLeaseNameServer();
         QVERIFY(m_upstream->isListening());
     }
 

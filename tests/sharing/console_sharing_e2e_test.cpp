@@ -18,8 +18,8 @@
 #include "sharing/sharing_state_file.h"
 #include "sharing/sharing_values.h"
 #include "support/coro_test.h"
+#include "support/dev_seed.h"
 #include "support/dev_server_fixture.h"
-#include "support/dns_test_messages.h"
 #include "support/fake_dns_upstream.h"
 #include "support/network_namespace.h"
 #include "support/temp_data_dir.h"
@@ -37,11 +37,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kGame = QStringLiteral("skyreach-arena");
-const QString kExitNode = QStringLiteral("de-fra");
-constexpr int kNodeDelayMs = 48; // the seed's de-fra, with 4 ms of jitter either way
-constexpr int kNodeJitterMs = 4;
-const QString kGameServer = QStringLiteral("34.1.2.3");
+using test::seed::kExitNode;
+using test::seed::kGame;
+using test::seed::kGameServer;
+using test::seed::kNodeDelayMs;
+using test::seed::kNodeJitterMs;
 // A name only the console asks for, with an address nothing else opens.
 const QString kConsoleName = QStringLiteral("auth.np.console-check.example");
 const QString kConsoleAddress = QStringLiteral("34.7.7.77");
@@ -140,12 +140,8 @@ private Q_SLOTS:
         QVERIFY2(m_backend.start(), qPrintable(m_backend.error()));
         m_token = m_backend.login(QStringLiteral("9121234567"));
         QVERIFY(!m_token.isEmpty());
-        m_upstream = std::make_unique<test::FakeDnsUpstream>(
-            [](const QByteArray& query) -> std::optional<QByteArray> {
-                const bool console = dns::readQuestionName(query) == std::optional<QString>(kConsoleName);
-                return test::dnsAnswer(query, {test::aRecord(console ? kConsoleAddress : kGameServer)});
-            },
-            QHostAddress(QStringLiteral("127.0.0.53")), 53);
+        m_upstream = test::seed::startLeaseNameServer(
+            [](const QString& name) { return name == kConsoleName ? kConsoleAddress : kGameServer; });
         QVERIFY(m_upstream->isListening());
         ConnectionSetup setup;
         setup.engine.executablePath = qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src/velmora";

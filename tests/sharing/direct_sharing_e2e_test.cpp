@@ -18,8 +18,8 @@
 #include "sharing/sharing_state_file.h"
 #include "sharing/sharing_values.h"
 #include "support/coro_test.h"
+#include "support/dev_seed.h"
 #include "support/dev_server_fixture.h"
-#include "support/dns_test_messages.h"
 #include "support/fake_dns_upstream.h"
 #include "support/network_namespace.h"
 #include "support/temp_data_dir.h"
@@ -37,9 +37,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kGame = QStringLiteral("skyreach-arena");
-const QString kExitNode = QStringLiteral("de-fra");
-const QString kGameServer = QStringLiteral("34.1.2.3");
+using test::seed::kExitNode;
+using test::seed::kGame;
+using test::seed::kGameServer;
 // Names only the console asks for, each with an address in a /24 nothing else opens (a
 // console's answers may open their whole /24).
 const QString kConsoleName = QStringLiteral("auth.np.direct-check.example");
@@ -139,11 +139,7 @@ private Q_SLOTS:
         QVERIFY2(m_backend.start(), qPrintable(m_backend.error()));
         m_token = m_backend.login(QStringLiteral("9121234567"));
         QVERIFY(!m_token.isEmpty());
-        m_upstream = std::make_unique<test::FakeDnsUpstream>(
-            [](const QByteArray& query) -> std::optional<QByteArray> {
-                return test::dnsAnswer(query, {test::aRecord(addressFor(dns::readQuestionName(query).value_or(QString())))});
-            },
-            QHostAddress(QStringLiteral("127.0.0.53")), 53);
+        m_upstream = test::seed::startLeaseNameServer(addressFor);
         QVERIFY(m_upstream->isListening());
         m_connection = makeConnectionController(m_token, m_backend.baseUrl(), {}, setup());
     }

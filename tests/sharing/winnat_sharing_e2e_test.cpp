@@ -18,8 +18,8 @@
 #include "sharing/sharing_values.h"
 #include "sharing/winnat_watch.h"
 #include "support/coro_test.h"
+#include "support/dev_seed.h"
 #include "support/dev_server_fixture.h"
-#include "support/dns_test_messages.h"
 #include "support/fake_dns_upstream.h"
 #include "support/network_namespace.h"
 #include "support/temp_data_dir.h"
@@ -35,9 +35,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kGame = QStringLiteral("skyreach-arena");
-const QString kExitNode = QStringLiteral("de-fra");
-const QString kGameServer = QStringLiteral("34.1.2.3");
+using test::seed::kExitNode;
+using test::seed::kGame;
+using test::seed::kGameServer;
 const QString kAdapter = QStringLiteral("console0");
 // The address the test's own NAT gives the console's traffic: not the tunnel's.
 const QString kLeakSource = QStringLiteral("10.99.0.9");
@@ -147,11 +147,7 @@ private Q_SLOTS:
         QVERIFY2(m_backend.start(), qPrintable(m_backend.error()));
         m_token = m_backend.login(QStringLiteral("9121234567"));
         QVERIFY(!m_token.isEmpty());
-        m_upstream = std::make_unique<test::FakeDnsUpstream>(
-            [](const QByteArray& query) -> std::optional<QByteArray> {
-                return test::dnsAnswer(query, {test::aRecord(kGameServer)});
-            },
-            QHostAddress(QStringLiteral("127.0.0.53")), 53);
+        m_upstream = test::seed::startLeaseNameServer();
         QVERIFY(m_upstream->isListening());
         ConnectionSetup setup;
         setup.engine.executablePath = qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src/velmora";

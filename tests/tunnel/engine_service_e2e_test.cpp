@@ -1,6 +1,7 @@
 // The development engine brought up through EngineService as the connection does it, with a
 // lease of the development backend, in a network namespace of the test's own.
 #include "platform/linux/linux_service_control.h"
+#include "support/dev_seed.h"
 #include "support/engine_host_probes.h"
 #include "support/coro_test.h"
 #include "support/network_namespace.h"
@@ -26,9 +27,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kExitNode = QStringLiteral("de-fra");
-constexpr int kNodeDelayMs = 48; // the seed's de-fra, with 4 ms of jitter either way
-constexpr int kNodeJitterMs = 4;
+using test::seed::kExitNode;
+using test::seed::kNodeDelayMs;
+using test::seed::kNodeJitterMs;
 
 bool tunnelHolds(const QString& address)
 {

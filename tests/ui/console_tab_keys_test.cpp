@@ -20,6 +20,7 @@
 #include "sharing/console_sharing.h"
 #include "sharing/sharing_values.h"
 #include "support/coro_test.h"
+#include "support/dev_seed.h"
 #include "support/dev_server_fixture.h"
 #include "support/network_namespace.h"
 #include "support/qml_render.h"
@@ -51,8 +52,8 @@ using test::says;
 namespace {
 
 const QString kPhone = QStringLiteral("9121234567");
-const QString kGame = QStringLiteral("skyreach-arena");
-const QString kExitNode = QStringLiteral("de-fra");
+using test::seed::kExitNode;
+using test::seed::kGame;
 const QString kAdapter = QStringLiteral("console0");
 const QString kShareToggle = QStringLiteral("share-toggle");
 const QRegularExpression kAsciiAddress(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
