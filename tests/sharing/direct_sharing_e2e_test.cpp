@@ -22,6 +22,7 @@
 #include "support/dev_server_fixture.h"
 #include "support/fake_dns_upstream.h"
 #include "support/network_namespace.h"
+#include "support/program_run.h"
 #include "support/temp_data_dir.h"
 #include "tunnel/uapi_client.h"
 
@@ -37,6 +38,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using test::prefixLength;
+using test::run;
+using test::Run;
 using test::seed::kExitNode;
 using test::seed::kGame;
 using test::seed::kGameServer;
@@ -63,41 +67,10 @@ QString addressFor(const QString& name)
     return kGameServer;
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QString output;
-};
-
-// The event loop keeps running meanwhile: the backend's echo endpoints and the name server
-// live in this process, and a blocked loop answers no ping and no query.
-Run run(const QString& program, const QStringList& arguments, int limitMs = 15000)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::milliseconds(limitMs))) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(process.readAll())};
-}
-
+// A command inside the console's namespace.
 Run inConsole(QStringList arguments, int limitMs = 15000)
 {
-    arguments.prepend(console());
-    arguments.prepend(QStringLiteral("exec"));
-    arguments.prepend(QStringLiteral("netns"));
-    return run(QStringLiteral("ip"), arguments, limitMs);
-}
-
-int prefixLength(const QString& mask)
-{
-    int bits = 0;
-    for (const QString& part : mask.split('.'))
-        bits += qPopulationCount(quint32(part.toUInt()));
-    return bits;
+    return test::inNamespace(console(), std::move(arguments), limitMs);
 }
 
 QString adapterForwarding()
