@@ -16,6 +16,7 @@ target_sources(velmora_core PRIVATE
   app/startup_hooks.h app/startup_hooks.cpp
   app/startup_values.h app/startup_values.cpp
   app/task_group.h app/task_group.cpp
+  app/logged_task.h app/logged_task.cpp
   app/token_vault.h app/token_vault.cpp
   app/toolkit_settings.h app/toolkit_settings.cpp
   app/window_activity.h app/window_activity.cpp

@@ -1,6 +1,7 @@
 #include "sharing/console_sharing.h"
 
 #include "app/log_line.h"
+#include "app/logged_task.h"
 #include "app/task_group.h"
 #include "app/window_activity.h"
 #include "sharing/console_detector.h"
@@ -72,14 +73,7 @@ void ConsoleSharing::log(const QString& text)
 
 void ConsoleSharing::startDetached(QCoro::Task<> task)
 {
-    auto guarded = [](QCoro::Task<> inner) -> QCoro::Task<> {
-        try {
-            co_await std::move(inner);
-        } catch (...) {
-            logLine(lcSharing(), QStringLiteral("اشتراک — ") + currentExceptionText());
-        }
-    };
-    guarded(std::move(task)); // not awaited
+    startLogged(std::move(task), lcSharing(), QStringLiteral("اشتراک — "));
 }
 
 void ConsoleSharing::open()

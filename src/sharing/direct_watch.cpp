@@ -1,7 +1,6 @@
 #include "sharing/direct_watch.h"
 
-#include "app/log_line.h"
-#include "app/task_group.h"
+#include "app/logged_task.h"
 #include "sharing/check_mark.h"
 #include "sharing/routed_direct_sharing.h"
 #include "sharing/sharing_error.h"
@@ -23,16 +22,8 @@ DirectWatch::DirectWatch(SharingValues& values, std::chrono::milliseconds period
     , m_values(values)
 {
     m_timer.setInterval(period);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        auto guarded = [](QCoro::Task<> inner) -> QCoro::Task<> {
-            try {
-                co_await std::move(inner);
-            } catch (...) {
-                logLine(lcSharing(), QStringLiteral("اشتراک مستقیم — ") + currentExceptionText());
-            }
-        };
-        guarded(tick()); // not awaited; a tick never raises
-    });
+    connect(&m_timer, &QTimer::timeout, this,
+            [this] { startLogged(tick(), lcSharing(), QStringLiteral("اشتراک مستقیم — ")); });
 }
 
 void DirectWatch::start(std::shared_ptr<RoutedDirectSharing> component)

@@ -1,7 +1,6 @@
 #include "sharing/winnat_watch.h"
 
-#include "app/log_line.h"
-#include "app/task_group.h"
+#include "app/logged_task.h"
 #include "sharing/check_mark.h"
 #include "sharing/sharing_error.h"
 #include "sharing/sharing_logging.h"
@@ -64,16 +63,8 @@ WinNatWatch::WinNatWatch(SharingValues& values, std::chrono::milliseconds period
     , m_values(values)
 {
     m_timer.setInterval(period);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        auto guarded = [](QCoro::Task<> inner) -> QCoro::Task<> {
-            try {
-                co_await std::move(inner);
-            } catch (...) {
-                logLine(lcSharing(), QStringLiteral("اشتراک WinNAT — ") + currentExceptionText());
-            }
-        };
-        guarded(tick()); // not awaited; a tick never raises
-    });
+    connect(&m_timer, &QTimer::timeout, this,
+            [this] { startLogged(tick(), lcSharing(), QStringLiteral("اشتراک WinNAT — ")); });
 }
 
 void WinNatWatch::start(std::shared_ptr<WatchedWinNatSharing> component)
