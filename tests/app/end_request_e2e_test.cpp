@@ -37,8 +37,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using test::seed::kExitNode;
-using test::seed::kGame;
+using namespace test::seed;
 
 ConnectionSetup engineSetup()
 {

@@ -34,11 +34,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using test::seed::kExitNode;
-using test::seed::kGame;
-using test::seed::kGameServer;
-using test::seed::kNodeDelayMs;
-using test::seed::kNodeJitterMs;
+using namespace test::seed;
 
 using test::hostPid;
 

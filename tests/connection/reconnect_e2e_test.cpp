@@ -31,9 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using test::seed::kExitNode;
-using test::seed::kGame;
-using test::seed::kGameServer;
+using namespace test::seed;
 const QString kUnreachable = QStringLiteral("به سرور وصل نشدیم. اینترنتت را بررسی کن.");
 
 using test::hostPid;

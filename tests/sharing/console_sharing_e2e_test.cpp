@@ -38,14 +38,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using test::prefixLength;
 using test::run;
 using test::Run;
-using test::seed::kExitNode;
-using test::seed::kGame;
-using test::seed::kGameServer;
-using test::seed::kNodeDelayMs;
-using test::seed::kNodeJitterMs;
+using namespace test::seed;
 // A name only the console asks for, with an address nothing else opens.
 const QString kConsoleName = QStringLiteral("auth.np.console-check.example");
 const QString kConsoleAddress = QStringLiteral("34.7.7.77");
@@ -160,7 +155,7 @@ private Q_SLOTS:
 
         // The console is set up by hand with exactly these values.
         QCOMPARE(inConsole({"ip", "link", "set", "dev", "eth0", "mtu", QString::number(shown.mtu)}).exitCode, 0);
-        QCOMPARE(inConsole({"ip", "addr", "add", shown.address + '/' + QString::number(prefixLength(shown.mask)), "dev", "eth0"}).exitCode, 0);
+        QCOMPARE(inConsole({"ip", "addr", "add", shown.address + '/' + QString::number(test::prefixLength(shown.mask)), "dev", "eth0"}).exitCode, 0);
         QCOMPARE(inConsole({"ip", "route", "add", "default", "via", shown.gateway}).exitCode, 0);
 
         // It pings the tunnel's gateway through the sharing, with the node's delay.

@@ -38,12 +38,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using test::prefixLength;
 using test::run;
 using test::Run;
-using test::seed::kExitNode;
-using test::seed::kGame;
-using test::seed::kGameServer;
+using namespace test::seed;
 // Names only the console asks for, each with an address in a /24 nothing else opens (a
 // console's answers may open their whole /24).
 const QString kConsoleName = QStringLiteral("auth.np.direct-check.example");
@@ -156,7 +153,7 @@ private Q_SLOTS:
 
         // The console is set up by hand with exactly these values.
         QCOMPARE(inConsole({"ip", "link", "set", "dev", "eth0", "mtu", QString::number(shown.mtu)}).exitCode, 0);
-        QCOMPARE(inConsole({"ip", "addr", "add", shown.address + '/' + QString::number(prefixLength(shown.mask)), "dev", "eth0"}).exitCode, 0);
+        QCOMPARE(inConsole({"ip", "addr", "add", shown.address + '/' + QString::number(test::prefixLength(shown.mask)), "dev", "eth0"}).exitCode, 0);
         QCOMPARE(inConsole({"ip", "route", "add", "default", "via", shown.gateway}).exitCode, 0);
 
         // It reaches the tunnel's gateway, and what leaves through the tunnel carries the

@@ -36,12 +36,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using test::prefixLength;
 using test::run;
 using test::Run;
-using test::seed::kExitNode;
-using test::seed::kGame;
-using test::seed::kGameServer;
+using namespace test::seed;
 const QString kAdapter = QStringLiteral("console0");
 // The address the test's own NAT gives the console's traffic: not the tunnel's.
 const QString kLeakSource = QStringLiteral("10.99.0.9");
@@ -90,7 +87,7 @@ void configureConsole(const ConsoleSettings& shown)
 {
     inConsole({"ip", "addr", "flush", "dev", "eth0"});
     QCOMPARE(inConsole({"ip", "link", "set", "dev", "eth0", "mtu", QString::number(shown.mtu)}).exitCode, 0);
-    QCOMPARE(inConsole({"ip", "addr", "add", shown.address + '/' + QString::number(prefixLength(shown.mask)), "dev", "eth0"}).exitCode, 0);
+    QCOMPARE(inConsole({"ip", "addr", "add", shown.address + '/' + QString::number(test::prefixLength(shown.mask)), "dev", "eth0"}).exitCode, 0);
     QCOMPARE(inConsole({"ip", "route", "add", "default", "via", shown.gateway}).exitCode, 0);
 }
 

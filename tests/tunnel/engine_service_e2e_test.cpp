@@ -27,9 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using test::seed::kExitNode;
-using test::seed::kNodeDelayMs;
-using test::seed::kNodeJitterMs;
+using namespace test::seed;
 
 bool tunnelHolds(const QString& address)
 {

@@ -52,8 +52,7 @@ using test::says;
 namespace {
 
 const QString kPhone = QStringLiteral("9121234567");
-using test::seed::kExitNode;
-using test::seed::kGame;
+using namespace test::seed;
 const QString kAdapter = QStringLiteral("console0");
 const QString kShareToggle = QStringLiteral("share-toggle");
 const QRegularExpression kAsciiAddress(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
