@@ -11,6 +11,8 @@
 //   BENCH_CYCLES   login / connect / logout cycles for the growth figure (10)
 //   BENCH_SHOTS    folder for a screenshot of each state (none when unset)
 // An argument names another client executable (an older build, for a before/after figure).
+// QT_QUICK_BACKEND or QSG_RHI_BACKEND set for the bench reach the client and the default
+// minimal window: QSG_RHI_BACKEND=opengl measures the client as it draws with a GPU.
 #include "app/settings_store.h"
 #include "api/records/game.h"
 #include "platform/graphics_hardware.h"
@@ -246,7 +248,12 @@ int main(int argc, char** argv)
     if (!measureMinimal(softwareEnvironment, minimalSoftware))
         return 1;
     print("minimal_window_software_renderer", minimalSoftware);
-    std::printf("client_renderer: %s\n", platform::hasGraphicsHardware() ? "the toolkit's default" : "software");
+    // The client's own choice, unless the environment it inherits from the bench makes one.
+    const bool rendererChosen =
+        system.contains(QStringLiteral("QT_QUICK_BACKEND")) || system.contains(QStringLiteral("QSG_RHI_BACKEND"));
+    const bool clientSoftware = rendererChosen ? system.value(QStringLiteral("QT_QUICK_BACKEND")) == QLatin1String("software")
+                                               : !platform::hasGraphicsHardware();
+    std::printf("client_renderer: %s\n", clientSoftware ? "software" : "the toolkit's default");
 
     test::DevServerFixture backend;
     if (!backend.start()) {
@@ -334,7 +341,7 @@ int main(int argc, char** argv)
     std::printf("largest_state_memory_vs_minimal_window: %.2f x\n", worst / minimal.residentMiB);
     std::printf("largest_state_memory_vs_minimal_window_software_renderer: %.2f x\n", worst / minimalSoftware.residentMiB);
     std::printf("largest_state_memory_above_minimal_window_same_renderer: %.1f MB\n",
-                worst - (platform::hasGraphicsHardware() ? minimal : minimalSoftware).residentMiB);
+                worst - (clientSoftware ? minimalSoftware : minimal).residentMiB);
     std::puts("targets: connected home below 2 % of a core; every state at most 1.3 x the minimal window; "
               "growth over the cycles at most 10 %");
     bench.client().stop();
