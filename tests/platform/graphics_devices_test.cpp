@@ -24,6 +24,7 @@ private Q_SLOTS:
         QTest::newRow("software forced") << gpu << false << QStringLiteral("1") << QString() << false;
         QTest::newRow("software forced by word") << gpu << true << QStringLiteral("true") << QString() << false;
         QTest::newRow("forcing turned off") << gpu << false << QStringLiteral("0") << QString() << true;
+        QTest::newRow("forcing turned off by word") << gpu << false << QStringLiteral("False") << QString() << true;
         QTest::newRow("llvmpipe asked for") << gpu << false << QString() << QStringLiteral("llvmpipe") << false;
         QTest::newRow("softpipe asked for") << gpu << false << QString() << QStringLiteral("SoftPipe") << false;
         QTest::newRow("a hardware gallium driver") << gpu << false << QString() << QStringLiteral("radeonsi") << true;
