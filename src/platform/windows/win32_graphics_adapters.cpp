@@ -1,7 +1,8 @@
 #include "platform/windows/win32_graphics_adapters.h"
 
-#include <dxgi.h>
 #include <windows.h>
+
+#include <dxgi.h>
 
 namespace velmora::platform::win32 {
 
@@ -23,7 +24,8 @@ bool hardwareAdapterPresent()
         return true;
     bool found = false;
     IDXGIAdapter1* adapter = nullptr;
-    for (UINT i = 0; !found && factory->EnumAdapters1(i, &adapter) != DXGI_ERROR_NOT_FOUND; ++i) {
+    // Ends at DXGI_ERROR_NOT_FOUND after the last adapter, or at any other failure.
+    for (UINT i = 0; !found && SUCCEEDED(factory->EnumAdapters1(i, &adapter)); ++i) {
         DXGI_ADAPTER_DESC1 desc{};
         if (SUCCEEDED(adapter->GetDesc1(&desc)))
             found = !isSoftwareAdapter(desc.Flags, desc.VendorId, desc.DeviceId);
