@@ -20,6 +20,17 @@ UdpBindOutcome failure(int code)
     return outcome;
 }
 
+// A message of one buffer, with the address it goes to or came from.
+mmsghdr oneBufferMessage(sockaddr_in& address, iovec& piece)
+{
+    mmsghdr message{};
+    message.msg_hdr.msg_name = &address;
+    message.msg_hdr.msg_namelen = sizeof address;
+    message.msg_hdr.msg_iov = &piece;
+    message.msg_hdr.msg_iovlen = 1;
+    return message;
+}
+
 }
 
 std::string socketErrorText(int errorCode)
@@ -100,11 +111,7 @@ int sendUdpManyIPv4(std::intptr_t descriptor, const UdpOutgoing* datagrams, int 
             targets[i].sin_family = AF_INET;
             targets[i].sin_port = htons(datagram.port);
             targets[i].sin_addr.s_addr = htonl(datagram.address);
-            messages[i] = mmsghdr{};
-            messages[i].msg_hdr.msg_name = &targets[i];
-            messages[i].msg_hdr.msg_namelen = sizeof targets[i];
-            messages[i].msg_hdr.msg_iov = &pieces[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
+            messages[i] = oneBufferMessage(targets[i], pieces[i]);
         }
         int sent;
         do
@@ -149,11 +156,7 @@ int receiveUdpMany(std::intptr_t descriptor, char* buffer, std::size_t slice, Ud
     sockaddr_in senders[kMost];
     for (int i = 0; i < count; ++i) {
         pieces[i] = iovec{buffer + std::size_t(i) * slice, slice};
-        messages[i] = mmsghdr{};
-        messages[i].msg_hdr.msg_name = &senders[i];
-        messages[i].msg_hdr.msg_namelen = sizeof senders[i];
-        messages[i].msg_hdr.msg_iov = &pieces[i];
-        messages[i].msg_hdr.msg_iovlen = 1;
+        messages[i] = oneBufferMessage(senders[i], pieces[i]);
     }
     int read;
     do
