@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang ccache
+  lld  # links the ~150 test programs in a fraction of the default linker's time
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-httpserver-dev qcoro-qt6-dev libsodium-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
