@@ -113,7 +113,8 @@ QCoro::Task<bool> waitForAddress(AddressWait how, QString address)
         if (deadline.hasExpired())
             co_return false;
         const auto pause = std::min(how.poll, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime())));
-        co_await qCoro(watch.get(), &platform::AddressWatch::added, pause);
+        auto woken = qCoro(watch.get(), &platform::AddressWatch::added, pause);
+        co_await std::move(woken); // an address came, or the fall-back's time to look
     }
 }
 
