@@ -7,8 +7,9 @@
 # ccache needs to be told that a precompiled header is fine (sloppiness, set in the
 # launcher) and GCC to name it in its preprocessed output (-fpch-preprocess).
 # The Windows build and its mingw-w64 syntax check take the same header first, so a file
-# that forgets one of these includes builds alike everywhere.
-option(VELMORA_PRECOMPILE_HEADERS "Precompile the Qt headers of the client and its tests" ON)
+# that forgets one of these includes builds alike everywhere. Off until a whole build and
+# suite have passed with it on.
+option(VELMORA_PRECOMPILE_HEADERS "Precompile the Qt headers of the client and its tests" OFF)
 
 set(VELMORA_PCH_HEADERS
   <QByteArray> <QDateTime> <QDir> <QFile> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject>

@@ -59,7 +59,7 @@ set(syntax_pch_depends "")
 if(VELMORA_PRECOMPILE_HEADERS)
   set(syntax_pch ${CMAKE_CURRENT_BINARY_DIR}/syntax_pch/velmora_windows_syntax.h)
   list(JOIN VELMORA_PCH_HEADERS "\n#include " pch_lines)
-  file(CONFIGURE OUTPUT ${syntax_pch} CONTENT "#pragma once\n#include ${pch_lines}\n" @ONLY)
+  file(CONFIGURE OUTPUT ${syntax_pch} CONTENT "#include ${pch_lines}\n" @ONLY)
   set(pch_build_flags ${syntax_flags})
   list(REMOVE_ITEM pch_build_flags -fsyntax-only)
   add_custom_command(OUTPUT ${syntax_pch}.gch
