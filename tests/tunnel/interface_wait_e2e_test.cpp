@@ -43,7 +43,8 @@ class InterfaceWaitE2eTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const QStringList& step : {QStringList{"link", "add", m_device, "type", "dummy"},
+        // A veth pair: both ends stay in the test's namespace.
+        for (const QStringList& step : {QStringList{"link", "add", m_device, "type", "veth", "peer", "name", m_device + "p"},
                                         QStringList{"link", "set", m_device, "up"}}) {
             const test::Run done = test::run("ip", step);
             QVERIFY2(done.exitCode == 0, qPrintable(done.output));
