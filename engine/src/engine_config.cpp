@@ -1,5 +1,7 @@
 #include "engine_config.h"
 
+#include "obfuscation/obfuscation_settings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -125,6 +127,8 @@ private:
         if (!repeatable && !m_seen.insert({seenKey, number}).second)
             return fail(number, key + " is given twice");
         m_seen.insert({seenKey, number});
+        if (m_section == Section::interface)
+            m_config.lines[key] = number;
         return m_section == Section::interface ? readInterface(key, value, number) : readPeer(key, value, number);
     }
 
@@ -253,6 +257,9 @@ private:
                 return fail(0, std::string(name) + " is missing"), std::nullopt;
         if (m_config.jmin > m_config.jmax)
             return fail(m_seen["i.jmin"], "Jmin is larger than Jmax"), std::nullopt;
+        // Obfuscation values the wire cannot carry refuse the file like any malformed line.
+        if (!ObfuscationSettings::fromConfig(m_config, m_error))
+            return std::nullopt;
         return m_config;
     }
 

@@ -55,6 +55,9 @@ public:
 
     // Node: the remotes that have a loopback socket now.
     size_t remotes() const { return m_remotes.size(); }
+    // Closes the loopback sockets of remotes silent for longer than `kRemoteIdle` at `now`;
+    // `serve` does it every few seconds.
+    void forgetIdle(Clock::time_point now);
 
 private:
     enum class Mode { client, node };
@@ -76,7 +79,6 @@ private:
     void readRemote(int fd);
     int remoteSocket(const Address& from, Clock::time_point now);
     void dropRemote(std::map<Address, Remote>::iterator remote);
-    void ageOut(Clock::time_point now);
     void sendOuter(std::span<const uint8_t> datagram, const Address* to);
 
     Mode m_mode;
