@@ -56,6 +56,8 @@ struct EngineConfig
 // Reads the whole file. On a malformed file answers none and sets `error` to a line
 // that names the line number and what is wrong with it.
 std::optional<EngineConfig> parseEngineConfig(std::string_view text, std::string& error);
+// A server node's file: [Interface] only, with a ListenPort above 0.
+std::optional<EngineConfig> parseNodeConfig(std::string_view text, std::string& error);
 
 std::optional<Key> decodeKey(std::string_view base64);
 std::string keyToHex(const Key& key);

@@ -7,6 +7,7 @@
 #include "engine_log.h"
 #include "icmp_echo.h"
 #include "tun_interface.h"
+#include "tunnel_name.h"
 #include "uapi_handler.h"
 
 #include <algorithm>
@@ -40,13 +41,6 @@ std::optional<std::string> readFile(const std::string& path, std::string& error)
         return std::nullopt;
     }
     return text.str();
-}
-
-bool validTunnelName(const std::string& name)
-{
-    return !name.empty() && name.size() <= 15 && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-    });
 }
 
 // The termination signals arrive on a descriptor, so the loop ends at a known point.
@@ -156,15 +150,6 @@ int serve(Tunnel& tunnel, ControlServer& control, StopSignals& signals)
     }
 }
 
-}
-
-std::string tunnelNameFromPath(const std::string& configPath)
-{
-    std::string name = configPath.substr(configPath.find_last_of("/\\") + 1);
-    const std::string extension = ".conf";
-    if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
-        name.resize(name.size() - extension.size());
-    return name;
 }
 
 int runEngineService(const std::string& configPath)

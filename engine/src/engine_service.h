@@ -8,7 +8,4 @@ namespace velmora::engine {
 // clean stop; a refused file or a failed start answers non-zero and leaves nothing behind.
 int runEngineService(const std::string& configPath);
 
-// The tunnel name is the file's name without ".conf".
-std::string tunnelNameFromPath(const std::string& configPath);
-
 }
