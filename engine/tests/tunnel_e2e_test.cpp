@@ -3,9 +3,11 @@
 // with a server behind the node. Everything runs in namespaces this test makes.
 #include "node_engine.h"
 #include "platform/linux/linux_service_control.h"
+#include "support/coro_test.h"
 #include "support/network_namespace.h"
 #include "support/program_run.h"
 #include "support/server_behind_node.h"
+#include "tunnel/engine_probe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 #include <QLocalSocket>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -93,6 +96,30 @@ QByteArray exchange(const QString& path, const QByteArray& request)
     while (!reply.endsWith("\n\n") && socket.waitForReadyRead(3000))
         reply += socket.readAll();
     return reply;
+}
+
+QCoro::Task<> filesPass()
+{
+    co_return;
+}
+
+QString builtLibrary()
+{
+    return qEnvironmentVariable("VELMORA_BINARY_DIR") + "/src/libVelmoraEngine.so";
+}
+
+// A child of `parent` running `program`, or 0.
+qint64 childOf(qint64 parent, const QByteArray& program)
+{
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = status.readAll();
+        if (text.startsWith("Name:\t" + program + "\n") && text.contains("\nPPid:\t" + QByteArray::number(parent) + "\n"))
+            return entry.toLongLong();
+    }
+    return 0;
 }
 
 // Processes whose network namespace is this one, by program name.
@@ -251,6 +278,54 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !m_control->isRunning(); }, 5000));
         QVERIFY(!QNetworkInterface::interfaceFromName("velmora").isValid());
         QVERIFY2(log().contains("wireguard-go ended on its own"), qPrintable(log()));
+    }
+
+    // The probe brings its own tunnel up out of sight and measures the node's delay, made
+    // with netem on the node's link.
+    void probeMeasuresTheNodesDelay()
+    {
+        devserver::NodeConditions slow;
+        slow.delayMs = 40;
+        QVERIFY(m_node->applyConditions(slow));
+        const QStringList before = test::run("ip", {"-o", "link"}).output.split('\n');
+        EngineProbe probe(builtLibrary(), filesPass);
+        const auto ms = test::runTask(probe.measure(config(kServer + "/32"), "10.66.0.1", 3s), 20s);
+        QVERIFY(m_node->applyConditions({}));
+        QVERIFY(ms && *ms);
+        qInfo("probe round trip %d ms over a 40 ms node delay", **ms);
+        QVERIFY2(**ms >= 40 && **ms <= 45, qPrintable(QString::number(**ms)));
+        QCOMPARE(test::run("ip", {"-o", "link"}).output.split('\n').size(), before.size());
+        QVERIFY(!QNetworkInterface::interfaceFromName("velmora").isValid());
+    }
+
+    // A caller killed in the middle of a probe leaves none of the probe's processes behind.
+    void probeDiesWithItsCaller()
+    {
+        const QString configPath = m_run.path() + "/probe.conf";
+        QFile file(configPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(config(kServer + "/32").toUtf8());
+        file.close();
+        QProcess caller;
+        caller.start("python3", {"-c", "import ctypes, sys\n"
+                                       "lib = ctypes.CDLL(sys.argv[1])\n"
+                                       "probe = lib.VelmoraEngineProbe\n"
+                                       "probe.restype = ctypes.c_int32\n"
+                                       "probe.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_uint32, ctypes.c_uint32]\n"
+                                       "text = lambda s: s.encode('utf-16-le') + b'\\0\\0'\n"
+                                       "print(probe(text(open(sys.argv[2]).read()), text('10.66.0.99'), 20000, 3))\n",
+                                 builtLibrary(), configPath});
+        QVERIFY(caller.waitForStarted());
+        qint64 helper = 0, carrier = 0;
+        QVERIFY(QTest::qWaitFor([&] {
+            helper = childOf(caller.processId(), "velmora-engine");
+            carrier = helper ? childOf(helper, "wireguard-go") : 0;
+            return carrier != 0;
+        }, 10000));
+        ::kill(pid_t(caller.processId()), SIGKILL);
+        caller.waitForFinished(3000);
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(helper)) &&
+                                             !QFile::exists(QStringLiteral("/proc/%1").arg(carrier)); }, 5000));
     }
 
     void refusedStartLeavesNothing_data()
