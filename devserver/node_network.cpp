@@ -180,7 +180,6 @@ QJsonObject NodeNetwork::stateJson() const
         item.insert(QStringLiteral("endpoint"), m_advertisedHost + QLatin1Char(':') + QString::number(endpoint->port()));
         item.insert(QStringLiteral("received"), endpoint->received());
         item.insert(QStringLiteral("answered"), endpoint->answered());
-        item.insert(QStringLiteral("sources"), QJsonArray::fromStringList(endpoint->sources()));
         items.append(item);
     }
     for (const auto& [key, engine] : m_engines) {

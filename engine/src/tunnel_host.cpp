@@ -156,11 +156,6 @@ int run(const std::string& configPath, bool node)
     }
     if (!node && !configure(*wireguard, peerRequest(*config, "127.0.0.1:" + std::to_string(relay->localPort())), "the peer"))
         return startFailed;
-    // The address last: its appearance tells the client the tunnel is up.
-    if (!setUpInterface(name, config->address, config->mtu, error)) {
-        engineLog("interface %s not set up: %s", name.c_str(), error.c_str());
-        return startFailed;
-    }
     const WireguardProcess& carrier = *wireguard;
     UapiHandler handler(*config, [&carrier](const Key& peer, const std::vector<AllowedEntry>& added) {
         std::string failure;
@@ -177,6 +172,11 @@ int run(const std::string& configPath, bool node)
     if (!control) {
         engineLog("%s", error.c_str());
         return controlFailed;
+    }
+    // The address last: its appearance tells the client the tunnel is up.
+    if (!setUpInterface(name, config->address, config->mtu, error)) {
+        engineLog("interface %s not set up: %s", name.c_str(), error.c_str());
+        return startFailed;
     }
     if (!dropRights(error))
         engineLog("rights kept: %s", error.c_str());
