@@ -195,20 +195,27 @@ bool NodeEngine::removePeer(const QString& publicKeyBase64)
 
 bool NodeEngine::applyConditions(const NodeConditions& conditions)
 {
-    QStringList arguments = {QStringLiteral("-n"), m_namespace, QStringLiteral("qdisc"), QStringLiteral("replace"),
-                             QStringLiteral("dev"), kInnerLink, QStringLiteral("root"), QStringLiteral("netem")};
-    arguments << QStringLiteral("delay") << QStringLiteral("%1ms").arg(conditions.delayMs);
-    if (conditions.jitterMs > 0)
-        arguments << QStringLiteral("%1ms").arg(conditions.jitterMs);
-    const double loss = conditions.blocked ? 100.0 : conditions.lossPercent;
-    if (loss > 0)
-        arguments << QStringLiteral("loss") << QStringLiteral("%1%").arg(loss);
-    QString error;
-    if (!runTool(QStringLiteral("tc"), arguments, &error)) {
-        RequestLog::warning(error);
-        return false;
+    if (m_netem) {
+        QStringList arguments = {QStringLiteral("-n"), m_namespace, QStringLiteral("qdisc"), QStringLiteral("replace"),
+                                 QStringLiteral("dev"), kInnerLink, QStringLiteral("root"), QStringLiteral("netem")};
+        arguments << QStringLiteral("delay") << QStringLiteral("%1ms").arg(conditions.delayMs);
+        if (conditions.jitterMs > 0)
+            arguments << QStringLiteral("%1ms").arg(conditions.jitterMs);
+        const double loss = conditions.blocked ? 100.0 : conditions.lossPercent;
+        if (loss > 0)
+            arguments << QStringLiteral("loss") << QStringLiteral("%1%").arg(loss);
+        QString error;
+        if (runTool(QStringLiteral("tc"), arguments, &error))
+            return true;
+        // A kernel without netem: the node's engine holds its answers back itself.
+        RequestLog::note(QStringLiteral("node %1: no netem (%2); the engine applies the conditions").arg(m_setup.tag, error));
+        m_netem = false;
     }
-    return true;
+    const QByteArray request = "conditions=1\ndelay_ms=" + QByteArray::number(conditions.delayMs) +
+                               "\njitter_ms=" + QByteArray::number(conditions.jitterMs) +
+                               "\nloss_percent=" + QByteArray::number(conditions.lossPercent) +
+                               "\nblocked=" + (conditions.blocked ? "true" : "false") + "\n\n";
+    return control(request);
 }
 
 }

@@ -23,7 +23,7 @@ struct NodeEngineSetup {
 // One server node for real: a network namespace of its own, a link to the namespace the
 // backend runs in, and the engine in node mode listening there. Clients get it as their
 // endpoint; the backend adds each lease's peer with its addresses, and the node's conditions
-// are applied to its link with netem, so every packet through the tunnel sees them. The
+// are applied to its link, so every packet through the tunnel sees them. The
 // namespace and everything in it goes away with the object.
 class NodeEngine {
 public:
@@ -45,7 +45,8 @@ public:
     // Makes the peer hold exactly these prefixes ("10.70.0.2/32"), adding it when new.
     bool setPeer(const QString& publicKeyBase64, const QStringList& allowedIps);
     bool removePeer(const QString& publicKeyBase64);
-    // Delay, jitter and loss on the node's link; blocked drops everything.
+    // Delay, jitter and loss on the node's link with netem; where the kernel has no netem,
+    // the node's engine applies them to what it sends back. Blocked drops everything.
     bool applyConditions(const NodeConditions& conditions);
 
 private:
@@ -59,6 +60,7 @@ private:
     QString m_configPath;
     QString m_publicKey;
     bool m_namespaceMade = false;
+    bool m_netem = true; // false once the kernel turned netem down
     QProcess m_process;
 };
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/if.h>
+#include <net/route.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
@@ -82,6 +83,24 @@ bool loopbackUp()
         return false;
     request.ifr_flags |= IFF_UP;
     return ::ioctl(control.get(), SIOCSIFFLAGS, &request) == 0;
+}
+
+// Everything in the private namespace goes through its tunnel, whatever the target.
+bool routeEverythingInto(const char* interface, std::string& error)
+{
+    Descriptor control(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    rtentry route{};
+    auto* destination = reinterpret_cast<sockaddr_in*>(&route.rt_dst);
+    auto* mask = reinterpret_cast<sockaddr_in*>(&route.rt_genmask);
+    destination->sin_family = mask->sin_family = AF_INET;
+    route.rt_flags = RTF_UP;
+    std::string device = interface;
+    route.rt_dev = device.data();
+    if (control.get() < 0 || ::ioctl(control.get(), SIOCADDRT, &route) < 0) {
+        error = std::string("routing into the probe's tunnel: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 // Datagrams between wireguard-go inside the private namespace and the relay outside it: one
@@ -231,8 +250,7 @@ int32_t probeThroughPrivateTunnel(const std::string& configText, const std::stri
     const bool configured =
         wireguard->exchange(interfaceRequest(*config, 0), failure).ends_with("errno=0\n\n")
         && wireguard->exchange(peerRequest(*config, "127.0.0.1:" + std::to_string(insidePort)), failure).ends_with("errno=0\n\n")
-        // Everything in this namespace goes through the tunnel: the address with prefix 0 routes it all.
-        && setUpInterface(kInterface, Ipv4Prefix{config->address.address, 0}, config->mtu, failure);
+        && setUpInterface(kInterface, config->address, config->mtu, failure) && routeEverythingInto(kInterface, failure);
     const Descriptor echo(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP));
     if (!configured || echo.get() < 0) {
         engineLog("probe: tunnel not set up: %s", failure.empty() ? std::strerror(errno) : failure.c_str());

@@ -1,5 +1,6 @@
 #include "tunnel_host.h"
 
+#include "conditions_gate.h"
 #include "control_server.h"
 #include "engine_config.h"
 #include "engine_log.h"
@@ -13,7 +14,9 @@
 #include "wireguard_process.h"
 #include "wireguard_requests.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <netdb.h>
@@ -90,15 +93,52 @@ std::optional<uint16_t> wireguardPort(const WireguardProcess& wireguard)
     return port && *port != 0 ? port : std::nullopt;
 }
 
+// "conditions=1", then delay_ms=, jitter_ms=, loss_percent= and blocked= (true or false):
+// the node's conditions on its wire. Anything malformed changes nothing.
+std::string setConditions(ConditionsGate& gate, std::string_view request)
+{
+    ConditionsGate::Conditions next;
+    std::string_view body = request.substr(request.find('\n') + 1);
+    while (!body.empty() && body.front() != '\n') {
+        const size_t end = body.find('\n');
+        const std::string_view line = body.substr(0, end);
+        body = end == std::string_view::npos ? std::string_view() : body.substr(end + 1);
+        const size_t equals = line.find('=');
+        const std::string_view key = line.substr(0, equals);
+        const std::string value(equals == std::string_view::npos ? std::string_view() : line.substr(equals + 1));
+        char* last = nullptr;
+        const double number = std::strtod(value.c_str(), &last);
+        const bool numeric = !value.empty() && last && *last == '\0' && number >= 0;
+        if (key == "delay_ms" && numeric && number <= 60000)
+            next.delayMs = int(number);
+        else if (key == "jitter_ms" && numeric && number <= 60000)
+            next.jitterMs = int(number);
+        else if (key == "loss_percent" && numeric && number <= 100)
+            next.lossPercent = number;
+        else if (key == "blocked" && (value == "true" || value == "false"))
+            next.blocked = value == "true";
+        else
+            return "errno=22\n\n";
+    }
+    gate.set(next);
+    engineLog("conditions: delay %d ms, jitter %d ms, loss %.1f%%%s", next.delayMs, next.jitterMs, next.lossPercent,
+              next.blocked ? ", blocked" : "");
+    return "errno=0\n\n";
+}
+
 // Runs until a stop signal (0) or until wireguard-go ends on its own (non-zero).
-int serve(WireguardProcess& wireguard, ControlServer& control, ObfuscatingRelay& relay, StopSignals& signals)
+int serve(WireguardProcess& wireguard, ControlServer& control, ObfuscatingRelay& relay, ConditionsGate* gate, StopSignals& signals)
 {
     while (true) {
         std::vector<pollfd> watched = {{signals.fd(), POLLIN, 0}, {wireguard.exitFd(), POLLIN, 0}};
         control.addWatched(watched);
         const size_t relayFirst = watched.size();
         relay.addWatched(watched);
-        const int ready = ::poll(watched.data(), watched.size(), 1000);
+        const size_t gateFirst = watched.size();
+        if (gate)
+            gate->addWatched(watched);
+        const int due = gate ? gate->nextDueMs() : -1;
+        const int ready = ::poll(watched.data(), watched.size(), due < 0 ? 1000 : std::min(due, 1000));
         if (ready < 0 && errno != EINTR) {
             engineLog("poll failed: %s", std::strerror(errno));
             return failed;
@@ -113,7 +153,10 @@ int serve(WireguardProcess& wireguard, ControlServer& control, ObfuscatingRelay&
         }
         std::vector<pollfd> controlPart(watched.begin(), watched.begin() + relayFirst);
         control.serve(controlPart, 2);
-        relay.serve(watched, relayFirst);
+        std::vector<pollfd> relayPart(watched.begin(), watched.begin() + gateFirst);
+        relay.serve(relayPart, relayFirst);
+        if (gate)
+            gate->serve(watched, gateFirst);
     }
 }
 
@@ -148,9 +191,11 @@ int run(const std::string& configPath, bool node)
     const auto port = wireguardPort(*wireguard);
     if (!port)
         return startFailed;
-    auto relay = node ? ObfuscatingRelay::node(*obfuscation, "0.0.0.0", uint16_t(*config->listenPort), *port, error)
+    // A node's clients reach its port through the conditions gate, then the relay.
+    auto relay = node ? ObfuscatingRelay::node(*obfuscation, "127.0.0.1", 0, *port, error)
                       : ObfuscatingRelay::client(*obfuscation, config->endpointHost, config->endpointPort, 0, *port, error);
-    if (!relay) {
+    auto gate = node && relay ? ConditionsGate::create(uint16_t(*config->listenPort), relay->localPort(), error) : nullptr;
+    if (!relay || (node && !gate)) {
         engineLog("tunnel %s not started: %s", name.c_str(), error.c_str());
         return startFailed;
     }
@@ -162,7 +207,10 @@ int run(const std::string& configPath, bool node)
         const std::string reply = carrier.exchange(addAllowedRequest(peer, added), failure);
         return reply.empty() ? EIO : replyErrno(reply);
     });
-    const auto answer = node ? ControlServer::Answer([&carrier](std::string_view request) {
+    ConditionsGate* conditions = gate.get();
+    const auto answer = node ? ControlServer::Answer([&carrier, conditions](std::string_view request) {
+        if (request.starts_with("conditions=1\n"))
+            return setConditions(*conditions, request);
         std::string failure;
         const std::string reply = carrier.exchange(request, failure);
         return reply.empty() ? std::string("errno=5\n\n") : reply;
@@ -182,12 +230,12 @@ int run(const std::string& configPath, bool node)
         engineLog("rights kept: %s", error.c_str());
     if (node)
         engineLog("node %s up: address %s/%d, mtu %d, listening on %u", name.c_str(), formatIpv4(config->address.address).c_str(),
-                  config->address.length, config->mtu, unsigned(relay->localPort()));
+                  config->address.length, config->mtu, unsigned(*config->listenPort));
     else
         engineLog("tunnel %s up: address %s/%d, mtu %d, peer %s:%u, %zu AllowedIPs entries", name.c_str(),
                   formatIpv4(config->address.address).c_str(), config->address.length, config->mtu,
                   config->endpointHost.c_str(), unsigned(config->endpointPort), config->allowed.size());
-    const int result = serve(*wireguard, *control, *relay, signals);
+    const int result = serve(*wireguard, *control, *relay, gate.get(), signals);
     wireguard.reset();
     engineLog("tunnel %s down", name.c_str());
     return result;
