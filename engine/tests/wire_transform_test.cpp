@@ -249,7 +249,7 @@ private Q_SLOTS:
     void datagramPathsDoNotAllocate()
     {
         WireTransform transform(obfuscated());
-        Bytes plain = message(4, 1452);
+        const Bytes plain = message(4, 1452), initiation = message(1, 148);
         size_t total = 0;
         const WireTransform::Send count = [&total](std::span<const uint8_t> datagram) { total += datagram.size(); };
         Bytes wire(65536);
@@ -261,7 +261,7 @@ private Q_SLOTS:
             random.fill({wire.data(), size});
             transform.unwrap({wire.data(), size});
         }
-        transform.wrap(message(1, 148), count);
+        transform.wrap(initiation, count);
         QCOMPARE(g_allocations - before, size_t(0));
         QVERIFY(total > 0);
     }
