@@ -39,7 +39,7 @@ std::optional<SignatureTag> parseTag(std::string_view body, std::string& error)
     const char kind = body.empty() ? '\0' : body.front();
     const std::string_view argument = skipSpaces(body.substr(body.empty() ? 0 : 1));
     // "<b" and "<r" take their argument after a space; "<bx ...>" is another tag.
-    const bool separated = body.size() == 1 || std::isspace(static_cast<unsigned char>(body[1]));
+    const bool separated = body.size() <= 1 || std::isspace(static_cast<unsigned char>(body[1]));
     SignatureTag tag;
     if ((kind == 'c' || kind == 't') && body.size() == 1) {
         tag.kind = kind == 'c' ? SignatureTag::Kind::counter : SignatureTag::Kind::timestamp;
