@@ -27,6 +27,7 @@
 #include <csignal>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -36,7 +37,6 @@ namespace {
 constexpr quint16 kUdpPort = 7001;
 constexpr quint16 kTcpPort = 7002;
 const QString kServer = QStringLiteral("198.19.1.2");
-const QString kLiveServer = QStringLiteral("198.19.1.3");
 const QString kConsole = QStringLiteral("10.66.5.5");
 
 // The seed's obfuscation, as the lease hands it out and as the client writes it.
@@ -123,11 +123,18 @@ qint64 childOf(qint64 parent, const QByteArray& program)
     return 0;
 }
 
+QByteArray networkNamespaceOf(const QString& process)
+{
+    char target[128] = {};
+    const ssize_t size = ::readlink(qPrintable("/proc/" + process + "/ns/net"), target, sizeof target - 1);
+    return size > 0 ? QByteArray(target, int(size)) : QByteArray();
+}
+
 // Processes whose network namespace is this one, by program name.
 QList<qint64> processesHere(const QString& program)
 {
     QList<qint64> found;
-    const QString ownSpace = QFileInfo(QStringLiteral("/proc/self/ns/net")).symLinkTarget();
+    const QByteArray ownSpace = networkNamespaceOf(QStringLiteral("self"));
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
@@ -135,7 +142,7 @@ QList<qint64> processesHere(const QString& program)
             continue;
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == program.toUtf8()
-            && QFileInfo(QStringLiteral("/proc/%1/ns/net").arg(pid)).symLinkTarget() == ownSpace)
+            && networkNamespaceOf(QString::number(pid)) == ownSpace)
             found << pid;
     }
     return found;
@@ -161,13 +168,14 @@ private Q_SLOTS:
         m_node = devserver::NodeEngine::start(setup, &error);
         QVERIFY2(m_node, qPrintable(error));
         m_server = std::make_unique<test::ServerBehindNode>(m_node->namespaceName(),
-                                                           QStringList{kServer + "/24", kLiveServer + "/24"});
+                                                           QStringList{kServer + "/24"});
         QVERIFY2(m_server->ready(), qPrintable(m_server->error()));
         QVERIFY(m_server->inside([&] {
-            m_udpServer.bind(QHostAddress::AnyIPv4, kUdpPort);
+            m_udpServer.bind(QHostAddress(kServer), kUdpPort);
             m_tcpServer.listen(QHostAddress::AnyIPv4, kTcpPort);
         }));
-        QVERIFY(m_udpServer.state() == QAbstractSocket::BoundState && m_tcpServer.isListening());
+        QVERIFY(m_udpServer.state() == QAbstractSocket::BoundState);
+        QVERIFY(m_tcpServer.isListening());
         m_keys = makeKeys();
         QVERIFY(m_node->setPeer(m_keys.publicKey, {QStringLiteral("10.66.0.2/32")}));
         // The console's address on this side, as direct sharing gives it.
@@ -213,15 +221,14 @@ private Q_SLOTS:
     // engine; a protocol entry counts as its plain prefix.
     void liveOpenedAddressIsCarriedOnlyAfterSet()
     {
-        QVERIFY(bringUp(kServer + "/32"));
-        QCOMPARE(test::run("ip", {"route", "replace", kLiveServer + "/32", "dev", "velmora"}).exitCode, 0);
-        QCOMPARE(udpRoundTrip(QHostAddress::AnyIPv4, kLiveServer), QString());
+        QVERIFY(bringUp(QStringLiteral("10.66.0.1/32"))); // the server's address is not among the file's
+        QCOMPARE(udpRoundTrip(QHostAddress::AnyIPv4, kServer), QString());
 
         const QByteArray set = "set=1\npublic_key=" + hexOf(m_node->publicKey()).toLatin1() + "\nallowed_ip=udp:" +
-                               kLiveServer.toLatin1() + "/32\n\n";
+                               kServer.toLatin1() + "/32\n\n";
         QCOMPARE(exchange(socketPath(), set), QByteArray("errno=0\n\n"));
-        QCOMPARE(udpRoundTrip(QHostAddress::AnyIPv4, kLiveServer), m_server->nodeSideAddress());
-        QVERIFY(exchange(socketPath(), "get=1\n\n").contains("\nallowed_ip=udp:" + kLiveServer.toLatin1() + "/32\n"));
+        QCOMPARE(udpRoundTrip(QHostAddress::AnyIPv4, kServer), m_server->nodeSideAddress());
+        QVERIFY(exchange(socketPath(), "get=1\n\n").contains("\nallowed_ip=udp:" + kServer.toLatin1() + "/32\n"));
 
         // The client's contract: nothing is ever removed, an unknown peer is named as such.
         QCOMPARE(exchange(socketPath(), "set=1\npublic_key=" + QByteArray(64, '0') + "\nallowed_ip=8.8.8.8/32\n\n"),
@@ -229,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(exchange(socketPath(), "set=1\npublic_key=" + hexOf(m_node->publicKey()).toLatin1() +
                                             "\nreplace_allowed_ips=true\nallowed_ip=8.8.8.8/32\n\n"),
                  QByteArray("errno=22\n\n"));
-        QCOMPARE(udpRoundTrip(QHostAddress::AnyIPv4, kLiveServer), m_server->nodeSideAddress());
+        QCOMPARE(udpRoundTrip(QHostAddress::AnyIPv4, kServer), m_server->nodeSideAddress());
     }
 
     // A console behind the client is answered only while the node holds its address among
@@ -252,9 +259,13 @@ private Q_SLOTS:
         QFile pidFile(m_control->pidFilePath());
         QVERIFY(pidFile.open(QIODevice::ReadOnly));
         const qint64 host = pidFile.readAll().trimmed().toLongLong();
-        QFile status(QStringLiteral("/proc/%1/status").arg(host));
-        QVERIFY(status.open(QIODevice::ReadOnly));
-        QVERIFY2(status.readAll().contains("CapEff:\t0000000000000000"), "the host kept capabilities");
+        // The rights go right after the address shows.
+        const auto capabilities = [host] {
+            QFile status(QStringLiteral("/proc/%1/status").arg(host));
+            return status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return capabilities().contains("CapEff:\t0000000000000000"); }, 3000),
+                 qPrintable(capabilities() + log()));
         QCOMPARE(processesHere("wireguard-go").size(), 1);
         QCOMPARE(QFileInfo(socketPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
 
@@ -395,18 +406,19 @@ private:
         QUdpSocket client;
         if (!client.bind(source, 0))
             return QStringLiteral("bind failed");
+        QUdpSocket& answering = m_udpServer;
         const QByteArray payload = QByteArray::number(++m_sent) + " through the tunnel";
         client.writeDatagram(payload, QHostAddress(server), kUdpPort);
         QString seen;
         QElapsedTimer waited;
         waited.start();
-        while (seen.isEmpty() && waited.elapsed() < 1500 && m_udpServer.waitForReadyRead(300)) {
-            while (m_udpServer.hasPendingDatagrams()) {
-                const QNetworkDatagram datagram = m_udpServer.receiveDatagram();
+        while (seen.isEmpty() && waited.elapsed() < 1500 && answering.waitForReadyRead(300)) {
+            while (answering.hasPendingDatagrams()) {
+                const QNetworkDatagram datagram = answering.receiveDatagram();
                 if (datagram.data() != payload)
                     continue; // a late one of an earlier case
                 seen = datagram.senderAddress().toString();
-                m_udpServer.writeDatagram(datagram.makeReply(datagram.data()));
+                answering.writeDatagram(datagram.makeReply(datagram.data()));
             }
         }
         if (seen.isEmpty() || !client.waitForReadyRead(3000))
