@@ -12,7 +12,7 @@ namespace {
 QJsonObject tunnelSeed()
 {
     const QJsonObject obfuscation{{"jc", 4}, {"jmin", 40}, {"jmax", 70}, {"s1", 37}, {"s2", 91}, {"s3", 18}, {"s4", 7},
-                                  {"h1", "100-200"}, {"h2", "300-400"}, {"h3", "500-600"}, {"h4", "700-800"}, {"i1", ""}};
+                                  {"h1", "100-200"}, {"h2", "300-400"}, {"h3", "500-600"}, {"h4", "700-800"}, {"i1", "<r 8>"}};
     return QJsonObject{{"pool", "10.70.0.0/16"}, {"renewAfterSeconds", 60}, {"obfuscation", obfuscation}};
 }
 
