@@ -15,6 +15,7 @@ packages=(
   qt6-qpa-plugins libgl-dev libgl1-mesa-dri
   xvfb xauth iproute2 iputils-ping procps psmisc
   nftables  # console sharing on Linux: the masquerading table of the plain method
+  wireguard-go wireguard-tools  # the Linux engine carries the tunnel with wireguard-go
   dnsmasq-base  # the DNS relay benchmark compares against it; program only, no service on port 53
   dnsperf       # the DNS relay benchmark's load tool
   xdotool imagemagick  # the idle benchmark drives the client's X window and takes screenshots
