@@ -82,7 +82,9 @@ int main(int argc, char* argv[])
         return leftoverTunnel.collectLeftoverTunnel(releaseLeftover);
     });
     SharingCleanup sharingCleanup(SharingComponents::forSystem(), SharingStateFile::instance(), SharingValues::instance());
-    hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.cleanUpLeftoverIcs(); });
+    // Plain sharing is judged by whether the tunnel is still up: only once an old engine has
+    // been taken down does that say whether the tunnel lives.
+    hooks.addAfterPrevious(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.cleanUpLeftoverIcs(); });
     hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.undoDirectLeftover(); });
     hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.undoWinNatLeftover(); });
     hooks.startAll();
