@@ -437,6 +437,45 @@ private Q_SLOTS:
         QVERIFY(rig.server->listening.isEmpty());
     }
 
+    void aNewNameServerGetsTheConsoleListenerWithTheScreenClosed_data()
+    {
+        QTest::addColumn<bool>("hotspot");
+        QTest::newRow("cable") << false;
+        QTest::newRow("hotspot") << true;
+    }
+
+    void aNewNameServerGetsTheConsoleListenerWithTheScreenClosed()
+    {
+        QFETCH(bool, hotspot);
+        Rig rig;
+        rig.script.hotspotState = HotspotState::off;
+        rig.open();
+        if (hotspot)
+            rig.sharing->selectMode(SharingMode::wifi);
+        rig.toggle();
+        QVERIFY(rig.sharing->running());
+        QCOMPARE(rig.server->listening, QStringList{"192.168.137.1"});
+        rig.sharing->close();
+
+        // The tunnel is built again: first no connection, then one with a new name server.
+        SharingInputs lost = rig.inputs(false);
+        lost.connected = false;
+        rig.sharing->setInputs(lost);
+        const auto rebuilt = std::make_shared<test::ScriptedNameServer>();
+        SharingInputs back = rig.inputs(false);
+        back.nameServer = rebuilt;
+        rig.sharing->setInputs(back);
+        QVERIFY2(test::waitUntil([&] { return rebuilt->listening == QStringList{"192.168.137.1"}; }),
+                 qPrintable(rebuilt->calls.join('\n')));
+        QVERIFY(rig.values.currentSharing());
+
+        // Handed the same server again, nothing is set up a second time.
+        const qsizetype calls = rebuilt->calls.size();
+        rig.sharing->setInputs(back);
+        QTest::qWait(50);
+        QCOMPARE(rebuilt->calls.size(), calls);
+    }
+
     void newInputsDuringARefreshAskForOneMore()
     {
         Rig rig;
