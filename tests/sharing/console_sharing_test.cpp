@@ -230,6 +230,32 @@ private Q_SLOTS:
         QVERIFY(!again.sharing->preferDirect());
     }
 
+    void winNatIsRecordedBeforeItsSetUp_data()
+    {
+        QTest::addColumn<bool>("setUpFails");
+        QTest::newRow("set-up succeeds") << false;
+        QTest::newRow("set-up fails") << true;
+    }
+
+    void winNatIsRecordedBeforeItsSetUp()
+    {
+        QFETCH(bool, setUpFails);
+        Rig rig;
+        if (setUpFails)
+            rig.script.winNatError = QStringLiteral("adapter-down");
+        QJsonObject atSetUp;
+        rig.script.onWinNatSetUp = [&] { atSetUp = rig.file.load(); };
+        rig.open();
+        rig.sharing->setPreferWinNat(true);
+        rig.toggle();
+        QCOMPARE(atSetUp.value("winnatActive"), QJsonValue(true));
+        QCOMPARE(atSetUp.value("winnatAdapter"), QJsonValue("Wi-Fi"));
+        const QJsonObject after = rig.file.load();
+        QCOMPARE(after.value("winnatActive"), QJsonValue(!setUpFails));
+        if (!setUpFails)
+            QCOMPARE(after.value("winnatSnapshot"), QJsonValue(rig.script.winNatSnapshot.toJson()));
+    }
+
     void failingPlainMethodIsTheError()
     {
         Rig rig;

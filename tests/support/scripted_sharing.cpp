@@ -141,6 +141,8 @@ public:
     QCoro::Task<InterfaceSnapshot> setUp(QString adapter) override
     {
         m_script.calls << QStringLiteral("winnat.setUp ") + adapter;
+        if (m_script.onWinNatSetUp)
+            m_script.onWinNatSetUp();
         if (m_script.winNatError)
             throw SharingError(*m_script.winNatError);
         co_return m_script.winNatSnapshot;
