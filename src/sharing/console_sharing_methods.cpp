@@ -67,8 +67,12 @@ QCoro::Task<> ConsoleSharing::recheckRiding()
     }
     const auto ics = m_ics;
     const bool shared = co_await ics->tunnelIsSharedPublic();
-    if (!self || shared || !current->adapter)
+    if (!self || !current->adapter)
         co_return;
+    if (shared) {
+        co_await ics->refitToNewTunnel(*current->adapter);
+        co_return;
+    }
     log(QStringLiteral("اشتراک ساده با تونل تازه دوباره برقرار می‌شود"));
     try {
         co_await ics->startCableIcs(*current->adapter, m_inputs.upstreamDns);

@@ -502,6 +502,27 @@ private Q_SLOTS:
         QCOMPARE(rebuilt->calls.size(), calls);
     }
 
+    void aRebuiltTunnelKeepsPlainSharing_data()
+    {
+        QTest::addColumn<bool>("stillBound");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("still bound to the tunnel's name") << true << "refitToNewTunnel Wi-Fi";
+        QTest::newRow("binding gone with the old tunnel") << false << "startCableIcs Wi-Fi";
+    }
+
+    void aRebuiltTunnelKeepsPlainSharing()
+    {
+        QFETCH(bool, stillBound);
+        QFETCH(QString, call);
+        Rig rig;
+        rig.open();
+        rig.toggle();
+        rig.script.sharedPublic = stillBound;
+        rig.script.calls.clear();
+        rig.sharing->recheckAfterReconnect();
+        QVERIFY2(test::waitUntil([&] { return rig.script.called(call); }), qPrintable(rig.script.calls.join('\n')));
+    }
+
     void newInputsDuringARefreshAskForOneMore()
     {
         Rig rig;

@@ -220,6 +220,22 @@ private Q_SLOTS:
         QCOMPARE(untouched(), QString());
     }
 
+    void aNewTunnelAdapterGetsItsForwarding()
+    {
+        LinuxIcsSharing plain(CommandRunner::system(), {}, services());
+        QVERIFY(test::runTask(plain.startCableIcs(kAdapter, "1.1.1.1"), 20s));
+        // The connection built again: a new tunnel adapter with the default forwarding.
+        QCOMPARE(run("ip", {"link", "del", kTunnel}).exitCode, 0);
+        QCOMPARE(run("ip", {"link", "add", kTunnel, "type", "dummy"}).exitCode, 0);
+        QCOMPARE(run("ip", {"addr", "add", "10.8.0.3/24", "dev", kTunnel}).exitCode, 0);
+        QCOMPARE(run("ip", {"link", "set", "dev", kTunnel, "up"}).exitCode, 0);
+        QCOMPARE(forwarding(kTunnel), QStringLiteral("0"));
+        QVERIFY(test::runVoidTask(plain.refitToNewTunnel(kAdapter), 20s));
+        QCOMPARE(forwarding(kTunnel), QStringLiteral("1"));
+        QVERIFY(test::runVoidTask(plain.stopCableIcs(kAdapter), 20s));
+        QCOMPARE(untouched(), QString());
+    }
+
     void aTunnelAddressInsideTheConsoleNetworkIsRefused()
     {
         QCOMPARE(run("ip", {"addr", "flush", "dev", kTunnel}).exitCode, 0);

@@ -342,6 +342,13 @@ QCoro::Task<PlainHealth> LinuxIcsSharing::examine(QString adapter)
     co_return PlainHealth::ok;
 }
 
+QCoro::Task<> LinuxIcsSharing::refitToNewTunnel(QString adapter)
+{
+    // A new tunnel adapter starts with the default forwarding.
+    const PlainHealth health = co_await examine(adapter);
+    co_await repair(adapter, health);
+}
+
 QCoro::Task<> LinuxIcsSharing::repair(QString adapter, PlainHealth health)
 {
     if (health == PlainHealth::forwardingOff) {

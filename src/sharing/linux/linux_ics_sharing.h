@@ -54,6 +54,7 @@ public:
     QCoro::Task<bool> dropLeftoverNatAndCheckTunnel() override;
     QCoro::Task<> resetConsoleMtus() override;
     QCoro::Task<bool> sharingLeftBehind() override;
+    QCoro::Task<> refitToNewTunnel(QString adapter) override;
     void log(const QString& text) override;
 
     // The health watch's look and its repair; neither raises.
