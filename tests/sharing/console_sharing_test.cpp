@@ -253,7 +253,8 @@ private Q_SLOTS:
         const QJsonObject after = rig.file.load();
         QCOMPARE(after.value("winnatActive"), QJsonValue(!setUpFails));
         if (!setUpFails)
-            QCOMPARE(after.value("winnatSnapshot"), QJsonValue(rig.script.winNatSnapshot.toJson()));
+            QCOMPARE(InterfaceSnapshot::fromJson(after.value("winnatSnapshot")),
+                     std::optional(InterfaceSnapshot{"Disabled", 1500, "Disabled"}));
     }
 
     void failingPlainMethodIsTheError()

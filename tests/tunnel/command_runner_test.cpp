@@ -58,12 +58,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("program");
         QTest::newRow("a name not in PATH") << "velmora-no-such-program";
         QTest::newRow("a path that does not exist") << "/nonexistent/velmora-program";
-        QTest::newRow("a file that is not executable") << "/etc/hostname";
+        QTest::newRow("a file without execute rights") << "<plain file>";
         QTest::newRow("a folder") << "/tmp";
     }
     void failedStartsLeaveNoDescriptorBehind()
     {
         QFETCH(QString, program);
+        test::TempDataDir dir;
+        if (program == "<plain file>") {
+            program = dir.file("script");
+            QFile file(program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("echo started\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
         const CommandRunner runner = CommandRunner::system();
         // The first run may open what the process keeps for good (the launcher's own pipes).
         QVERIFY(test::runTask(runner.runProgram(program, {"x"})));

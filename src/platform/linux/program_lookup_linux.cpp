@@ -3,6 +3,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+// As the kernel decides: for the superuser any execute bit will do, for others their own.
+bool mayExecute(const QFileInfo& file)
+{
+    constexpr QFile::Permissions anyExecute = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    return file.isFile() && (file.permissions() & anyExecute) && file.isExecutable();
+}
+}
+
 namespace velmora::platform {
 
 std::optional<QString> programStartRefusal(const QString& program)
@@ -12,12 +21,12 @@ std::optional<QString> programStartRefusal(const QString& program)
     // A name with a slash is a path as it stands; a bare name is looked up in PATH the way
     // the launcher would.
     if (program.contains(QLatin1Char('/'))) {
-        const QFileInfo file(program);
-        if (file.isFile() && file.isExecutable())
+        if (mayExecute(QFileInfo(program)))
             return std::nullopt;
         return QStringLiteral("could not start ") + program + QStringLiteral(": not an executable file");
     }
-    if (!QStandardPaths::findExecutable(program).isEmpty())
+    const QString found = QStandardPaths::findExecutable(program);
+    if (!found.isEmpty() && mayExecute(QFileInfo(found)))
         return std::nullopt;
     return QStringLiteral("could not start ") + program + QStringLiteral(": not found");
 }

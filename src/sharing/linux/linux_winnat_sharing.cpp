@@ -187,9 +187,8 @@ QCoro::Task<InterfaceSnapshot> LinuxWinNatSharing::setUp(QString adapter)
     }
     const QString reason = outcome.failure.isEmpty() ? QStringLiteral("پاسخی از سیستم نیامد") : outcome.failure;
     log(QStringLiteral("نشد: ") + reason);
-    // Nothing of the adapter changed before its settings were read.
-    if (outcome.before)
-        co_await tearDown(adapter, outcome.before);
+    // With its settings from before once they were read.
+    co_await tearDown(adapter, outcome.before);
     throw SharingError(reason);
 }
 
