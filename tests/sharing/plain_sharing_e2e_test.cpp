@@ -1,5 +1,5 @@
 // The plain method and WinNAT against the kernel, as root in a network namespace of the
-// test's own: a dummy "velmora" link stands for the tunnel, a veth pair for the console's
+// test's own: a "velmora" veth stands for the tunnel, a veth pair for the console's
 // cable, and a third link whose forwarding nobody should touch. What a stop, a crash in
 // the middle of a set-up (the next start's undo), a hand that switches forwarding off or
 // removes the gateway address, and a tunnel address inside the console network do to the
@@ -108,11 +108,11 @@ private Q_SLOTS:
     {
         // Forwarding off everywhere, then on for the link nobody shares.
         QCOMPARE(run("sysctl", {"-w", "net.ipv4.ip_forward=0"}).exitCode, 0);
-        QCOMPARE(run("ip", {"link", "add", kTunnel, "type", "dummy"}).exitCode, 0);
+        QCOMPARE(run("ip", {"link", "add", kTunnel, "type", "veth", "peer", "name", "tpeer"}).exitCode, 0);
         QCOMPARE(run("ip", {"addr", "add", "10.8.0.2/24", "dev", kTunnel}).exitCode, 0);
         QCOMPARE(run("ip", {"link", "add", kAdapter, "mtu", QString::number(kAdapterMtu), "type", "veth", "peer", "name", "cpeer"}).exitCode, 0);
-        QCOMPARE(run("ip", {"link", "add", kOther, "type", "dummy"}).exitCode, 0);
-        for (const QString& link : {kTunnel, kAdapter, QStringLiteral("cpeer"), kOther})
+        QCOMPARE(run("ip", {"link", "add", kOther, "type", "veth", "peer", "name", "opeer"}).exitCode, 0);
+        for (const QString& link : {kTunnel, QStringLiteral("tpeer"), kAdapter, QStringLiteral("cpeer"), kOther})
             QCOMPARE(run("ip", {"link", "set", "dev", link, "up"}).exitCode, 0);
         QCOMPARE(run("sysctl", {"-w", "net.ipv4.conf." + kOther + ".forwarding=1"}).exitCode, 0);
         m_values.reset();
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(test::runTask(plain.startCableIcs(kAdapter, "1.1.1.1"), 20s));
         // The connection built again: a new tunnel adapter with the default forwarding.
         QCOMPARE(run("ip", {"link", "del", kTunnel}).exitCode, 0);
-        QCOMPARE(run("ip", {"link", "add", kTunnel, "type", "dummy"}).exitCode, 0);
+        QCOMPARE(run("ip", {"link", "add", kTunnel, "type", "veth", "peer", "name", "tpeer"}).exitCode, 0);
         QCOMPARE(run("ip", {"addr", "add", "10.8.0.3/24", "dev", kTunnel}).exitCode, 0);
         QCOMPARE(run("ip", {"link", "set", "dev", kTunnel, "up"}).exitCode, 0);
         QCOMPARE(forwarding(kTunnel), QStringLiteral("0"));
@@ -249,8 +249,11 @@ private Q_SLOTS:
 
         WinNatWatch watch(m_values, 1h);
         LinuxWinNatSharing component(CommandRunner::system(), {}, WinNatServices{m_values, m_file, watch, {}, {}});
-        QVERIFY(test::runTaskExpectingThrow<SharingError>(component.setUp(kAdapter), 20s));
-        QCOMPARE(untouched(), QString());
+        const auto refused = test::runTaskExpectingThrow<SharingError>(component.setUp(kAdapter), 20s);
+        QVERIFY(refused);
+        QVERIFY(refused->message.contains("192.168.137.0/24"));
+        QVERIFY(!hasGateway());
+        QVERIFY(!tableExists(LinuxWinNatSharing::kTable));
     }
 
 private:
