@@ -10,6 +10,7 @@ target_sources(velmora_core PRIVATE
   platform/address_watch.h platform/linux/address_watch_linux.cpp
   platform/engine_library.h
   platform/ping_arguments.h platform/linux/ping_arguments_linux.cpp
+  platform/program_lookup.h platform/linux/program_lookup_linux.cpp
   platform/service_control.h
   platform/service_control.cpp
   platform/udp_socket.h

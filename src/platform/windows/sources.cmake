@@ -36,6 +36,7 @@ set(velmora_windows_sources
   platform/memory_release.h platform/windows/memory_release_windows.cpp
   platform/package_info.h platform/windows/package_info_windows.cpp
   platform/ping_arguments.h platform/windows/ping_arguments_windows.cpp
+  platform/program_lookup.h platform/windows/program_lookup_windows.cpp
   platform/private_files.h platform/windows/private_files_windows.cpp
   platform/reduced_motion.h platform/windows/reduced_motion_windows.cpp
   platform/service_control.h platform/service_control.cpp
