@@ -15,6 +15,7 @@
 #include "api/tunnel_api.h"
 #include "platform/data_protection.h"
 #include "platform/end_request_watch.h"
+#include "routing/leftover_routing.h"
 #include "sharing/console_detector.h"
 #include "sharing/sharing_cleanup.h"
 #include "sharing/sharing_state_file.h"
@@ -80,6 +81,10 @@ int main(int argc, char* argv[])
     }
     hooks.add(QStringLiteral("جمع کردن تونل جامانده نشد: "), [&leftoverTunnel, releaseLeftover] {
         return leftoverTunnel.collectLeftoverTunnel(releaseLeftover);
+    });
+    hooks.add(QStringLiteral("جمع کردن تونل جامانده نشد: "), [] {
+        const CommandRunner runner = CommandRunner::system();
+        return collectLeftoverRouting(RouteTable::forSystem(runner), SystemResolver::forSystem(runner));
     });
     SharingCleanup sharingCleanup(SharingComponents::forSystem(), SharingStateFile::instance(), SharingValues::instance());
     hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.cleanUpLeftoverIcs(); });
