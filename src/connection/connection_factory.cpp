@@ -40,7 +40,7 @@ QCoro::Task<> settleOn(std::shared_ptr<RouteManager> routes, std::shared_ptr<Sys
 {
     co_await routes->routeTunnelSet(config.routeSet(), config.lease.endpoint.section(QLatin1Char(':'), 0, 0));
     if (config.dnsOverride)
-        co_await resolver->pointAt(*config.dnsOverride);
+        co_await resolver->applyConfiguredDns(*config.dnsOverride);
 }
 
 // Direct console sharing onto the new connection, with the connection log as the

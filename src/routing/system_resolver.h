@@ -26,6 +26,9 @@ public:
 
     // The computer asks the name server at the address; true when that is in place.
     virtual QCoro::Task<bool> pointAt(QString address) = 0;
+    // The name server the tunnel's configuration names, once the tunnel is up: the Windows
+    // engine gives it to its adapter itself; Linux points the computer at it here.
+    virtual QCoro::Task<> applyConfiguredDns(QString address) = 0;
     // Empties the system's cache of names; a failure is only logged, and where there is no
     // cache nothing runs.
     virtual QCoro::Task<> flushCache() = 0;
@@ -44,6 +47,7 @@ public:
     explicit NetshSystemResolver(CommandRunner runner);
 
     QCoro::Task<bool> pointAt(QString address) override;
+    QCoro::Task<> applyConfiguredDns(QString address) override;
     QCoro::Task<> flushCache() override;
     QCoro::Task<> restore() override;
 

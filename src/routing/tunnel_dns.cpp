@@ -44,6 +44,11 @@ QCoro::Task<bool> NetshSystemResolver::pointAt(QString address)
     co_return result.exitCode == 0;
 }
 
+QCoro::Task<> NetshSystemResolver::applyConfiguredDns(QString)
+{
+    co_return; // the engine sets the adapter's DNS from the configuration file
+}
+
 QCoro::Task<> NetshSystemResolver::flushCache()
 {
     QStringList arguments;

@@ -142,6 +142,11 @@ QCoro::Task<bool> LinuxSystemResolver::pointAt(QString address)
     co_return server.exitCode == 0 && domain.exitCode == 0;
 }
 
+QCoro::Task<> LinuxSystemResolver::applyConfiguredDns(QString address)
+{
+    co_await pointAt(std::move(address));
+}
+
 QCoro::Task<> LinuxSystemResolver::flushCache()
 {
     if (!resolvedRuns())

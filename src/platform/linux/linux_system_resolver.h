@@ -17,6 +17,7 @@ public:
     LinuxSystemResolver(CommandRunner runner, Places places);
 
     QCoro::Task<bool> pointAt(QString address) override;
+    QCoro::Task<> applyConfiguredDns(QString address) override;
     QCoro::Task<> flushCache() override;
     QCoro::Task<> restore() override;
 
