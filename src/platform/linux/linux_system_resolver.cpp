@@ -133,10 +133,13 @@ QCoro::Task<bool> LinuxSystemResolver::pointAt(QString address)
         co_return replaceFile(address);
     const CommandRunner runner = m_runner;
     m_linkSet = true;
-    const CommandResult server =
-        co_await runner.runProgram(kResolvectl, {QStringLiteral("dns"), TunnelConfig::kTunnelName, address});
-    const CommandResult domain =
-        co_await runner.runProgram(kResolvectl, {QStringLiteral("domain"), TunnelConfig::kTunnelName, QStringLiteral("~.")});
+    // Argument lists are named values: this compiler mis-builds braced lists in coroutines.
+    QStringList serverArguments;
+    serverArguments << QStringLiteral("dns") << TunnelConfig::kTunnelName << address;
+    QStringList domainArguments;
+    domainArguments << QStringLiteral("domain") << TunnelConfig::kTunnelName << QStringLiteral("~.");
+    const CommandResult server = co_await runner.runProgram(kResolvectl, serverArguments);
+    const CommandResult domain = co_await runner.runProgram(kResolvectl, domainArguments);
     if (server.exitCode != 0 || domain.exitCode != 0)
         logLine(lcRouting(), QStringLiteral("resolvectl: ") + (server.output + domain.output).trimmed());
     co_return server.exitCode == 0 && domain.exitCode == 0;
@@ -152,7 +155,8 @@ QCoro::Task<> LinuxSystemResolver::flushCache()
     if (!resolvedRuns())
         co_return; // the C library keeps no cache of its own
     const CommandRunner runner = m_runner;
-    const CommandResult result = co_await runner.runProgram(kResolvectl, {QStringLiteral("flush-caches")});
+    const QStringList arguments(QStringLiteral("flush-caches"));
+    const CommandResult result = co_await runner.runProgram(kResolvectl, arguments);
     if (result.exitCode != 0)
         logLine(lcRouting(), QStringLiteral("کش DNS خالی نشد: ") + result.output);
 }
@@ -165,7 +169,9 @@ QCoro::Task<> LinuxSystemResolver::restore()
         co_return;
     m_linkSet = false;
     const CommandRunner runner = m_runner;
-    co_await runner.runProgram(kResolvectl, {QStringLiteral("revert"), TunnelConfig::kTunnelName}); // gone with its link, or now
+    QStringList arguments;
+    arguments << QStringLiteral("revert") << TunnelConfig::kTunnelName;
+    co_await runner.runProgram(kResolvectl, arguments); // gone with its link, or now
 }
 
 bool LinuxSystemResolver::replaceFile(const QString& address)

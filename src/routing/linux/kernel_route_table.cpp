@@ -12,6 +12,31 @@ namespace {
 
 const QString kIp = QStringLiteral("ip");
 
+// A reading of `ip` whose standard output alone is read. Made outside the coroutines:
+// this compiler mis-builds braced lists inside them.
+CommandRequest reading(const QStringList& arguments)
+{
+    CommandRequest request = CommandRequest::forProgram(kIp, arguments);
+    request.streams = CommandRequest::Streams::outputOnly;
+    return request;
+}
+
+CommandRequest defaultRoutesReading()
+{
+    return reading({QStringLiteral("-j"), QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("show"),
+                    QStringLiteral("default")});
+}
+
+CommandRequest linksReading()
+{
+    return reading({QStringLiteral("-j"), QStringLiteral("-d"), QStringLiteral("link"), QStringLiteral("show")});
+}
+
+CommandRequest routeLookup(const QString& address)
+{
+    return reading({QStringLiteral("-j"), QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("get"), address});
+}
+
 QStringList ownRoute(QStringList arguments)
 {
     arguments << QStringLiteral("proto") << kernelRoutes::kOwnProtocolText;
@@ -60,16 +85,10 @@ QStringList KernelRouteTable::removeOwnArguments()
 QCoro::Task<QList<DefaultRouteCandidate>> KernelRouteTable::defaultRoutes()
 {
     const CommandRunner runner = m_runner;
-    CommandRequest routes = CommandRequest::forProgram(
-        kIp, {QStringLiteral("-j"), QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("show"), QStringLiteral("default")});
-    routes.streams = CommandRequest::Streams::outputOnly;
-    const CommandResult listed = co_await runner.run(routes);
+    const CommandResult listed = co_await runner.run(defaultRoutesReading());
     if (listed.exitCode != 0)
         co_return QList<DefaultRouteCandidate>();
-    CommandRequest links =
-        CommandRequest::forProgram(kIp, {QStringLiteral("-j"), QStringLiteral("-d"), QStringLiteral("link"), QStringLiteral("show")});
-    links.streams = CommandRequest::Streams::outputOnly;
-    const CommandResult linked = co_await runner.run(links);
+    const CommandResult linked = co_await runner.run(linksReading());
     if (linked.exitCode != 0)
         co_return QList<DefaultRouteCandidate>();
     co_return kernelRoutes::defaultRoutesFrom(listed.output.toUtf8(), linked.output.toUtf8());
@@ -100,10 +119,7 @@ QCoro::Task<CommandResult> KernelRouteTable::endpointInterface(QString address)
     const CommandRunner runner = m_runner;
     if (!parseDottedIPv4(address))
         co_return CommandResult{0, QString()}; // a host name has no route of its own to read
-    CommandRequest request = CommandRequest::forProgram(
-        kIp, {QStringLiteral("-j"), QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("get"), address});
-    request.streams = CommandRequest::Streams::outputOnly;
-    const CommandResult result = co_await runner.run(request);
+    const CommandResult result = co_await runner.run(routeLookup(address));
     if (result.exitCode == -1)
         co_return result;
     co_return CommandResult{0, result.exitCode == 0 ? kernelRoutes::deviceOfRouteGet(result.output.toUtf8()) : QString()};
