@@ -33,6 +33,12 @@ void writeFile(const QString& path, const QByteArray& bytes, QFile::Permissions 
     QVERIFY(file.setPermissions(permissions));
 }
 
+mode_t modeOf(const QString& path)
+{
+    struct stat state{};
+    return ::lstat(QFile::encodeName(path).constData(), &state) == 0 ? (state.st_mode & 07777) : 0;
+}
+
 ino_t inodeOf(const QString& path)
 {
     struct stat state{};
@@ -49,6 +55,7 @@ class LinuxSystemResolverTest : public QObject
 private Q_SLOTS:
     void init()
     {
+        m_runner = test::FakeRunner();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir().mkpath(m_dir->filePath("etc")));
         QVERIFY(QDir().mkpath(m_dir->filePath("tunnels")));
@@ -64,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(resolverFile()), LinuxSystemResolver::kMarker + "\nnameserver 10.66.0.2\n"
                                                                           "search corp.example\noptions edns0 trust-ad\n");
         QVERIFY(inodeOf(resolverFile()) != before); // replaced by a rename, never half written
-        QCOMPARE(QFileInfo(resolverFile()).permissions() & kShared, kShared); // every program may read it
+        QCOMPARE(modeOf(resolverFile()) & 0444, mode_t(0444)); // every program may read it
         QCOMPARE(readFile(keptFile()), kEarlier);
 
         // Pointed elsewhere (the upstream took over): the first file stays the one kept.
@@ -75,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(test::runVoidTask(resolver.flushCache()));
         QVERIFY(test::runVoidTask(resolver.restore()));
         QCOMPARE(readFile(resolverFile()), kEarlier);
-        QCOMPARE(QFileInfo(resolverFile()).permissions(), kShared);
+        QCOMPARE(modeOf(resolverFile()), mode_t(0644));
         QVERIFY(!QFileInfo::exists(keptFile()));
         QVERIFY(test::runVoidTask(resolver.restore())); // nothing to put back: nothing changes
         QCOMPARE(readFile(resolverFile()), kEarlier);

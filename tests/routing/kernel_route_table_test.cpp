@@ -121,7 +121,8 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(written.readAll()).contains(QString::fromUtf8("مسیر به 203.0.113.9 از رابط: phys0")));
 
         QVERIFY(test::runVoidTask(routes.unpinEndpointRoute()));
-        QCOMPARE(leavesBy("203.0.113.9"), QStringLiteral("velmora"));
+        QVERIFY(!ipOutput(QStringLiteral("-4 route show proto 118")).contains(QStringLiteral("203.0.113.9 ")));
+        QCOMPARE(leavesBy("203.0.113.9"), QStringLiteral("phys0")); // cut out of the tunnel's prefixes all the same
         QVERIFY(test::runVoidTask(routes.removeOwnRoutes()));
         QCOMPARE(wholeTable(), m_before);
     }
