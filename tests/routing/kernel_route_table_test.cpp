@@ -1,6 +1,6 @@
 // The kernel's route table through the real `ip`, as root in a network namespace of the
 // test's own: the pin, the tunnel's route set and live routes, and the removal of exactly
-// the routes of ours. A "velmora" dummy link stands in for the tunnel's interface.
+// the routes of ours. A "velmora" veth link stands in for the tunnel's interface.
 #include "routing/linux/kernel_route_table.h"
 #include "routing/route_manager.h"
 #include "support/coro_test.h"
@@ -63,9 +63,10 @@ private Q_SLOTS:
         QVERIFY(ip("addr add 198.18.0.2/24 dev phys1"));
         QVERIFY(ip("route add default via 192.0.2.1 dev phys0 metric 100"));
         QVERIFY(ip("route add default via 198.18.0.1 dev phys1 metric 600"));
-        QVERIFY(ip("link add velmora type dummy"));
+        QVERIFY(ip("link add velmora type veth peer name velmora-far"));
         QVERIFY(ip("addr add 10.66.0.2/24 dev velmora"));
         QVERIFY(ip("link set velmora up"));
+        QVERIFY(ip("link set velmora-far up"));
         QVERIFY(ip("route add 198.51.100.128/25 via 198.18.0.1 dev phys1 proto static"));
         m_before = wholeTable();
     }
