@@ -17,6 +17,7 @@
 #include "platform/app_data_dir.h"
 #include "platform/data_protection.h"
 #include "platform/end_request_watch.h"
+#include "routing/leftover_routing.h"
 #include "sharing/console_detector.h"
 #include "sharing/sharing_cleanup.h"
 #include "sharing/sharing_state_file.h"
@@ -88,6 +89,10 @@ int main(int argc, char* argv[])
     }
     hooks.add(QStringLiteral("جمع کردن تونل جامانده نشد: "), [&leftoverTunnel, releaseLeftover] {
         return leftoverTunnel.collectLeftoverTunnel(releaseLeftover);
+    });
+    hooks.add(QStringLiteral("جمع کردن تونل جامانده نشد: "), [] {
+        const CommandRunner runner = CommandRunner::system();
+        return collectLeftoverRouting(RouteTable::forSystem(runner), SystemResolver::forSystem(runner));
     });
     SharingCleanup sharingCleanup(SharingComponents::forSystem(), SharingStateFile::instance(), SharingValues::instance());
     // Plain sharing is judged by whether the tunnel is still up: only once an old engine has

@@ -47,6 +47,8 @@ QCoro::Task<std::optional<int>> bringUpAndVerify(std::shared_ptr<const Connectio
         throw TunnelError(TunnelFailure::setup, setupError->message);
     }
 
+    if (parts->settleTunnel)
+        co_await parts->settleTunnel(config);
     write(log, QStringLiteral("رابط بالا آمد، انتظار برای دروازه…"));
     write(log, config.summary());
     if (!trial && parts->describeEndpoint)

@@ -102,7 +102,7 @@ QCoro::Task<> ConnectionController::afterLive(std::shared_ptr<Attempt> attempt)
     startStatusPoll(config);
 
     const QPointer<LocalNameServer> server = m_nameServer.get();
-    const TunnelDns dns(parts->programs);
+    const TunnelDns dns = tunnelDnsOf(*parts);
     if (!server || routesEverything(config.lease)) {
         co_await dns.flushDnsCache();
     } else {

@@ -26,6 +26,23 @@ QCoro::Task<> describeOn(std::shared_ptr<RouteManager> routes, ConnectionLog* lo
         co_await routes->describeEndpointRoute(*log, host);
 }
 
+// The resolver goes back before anything else, so it never names a stopped server; the
+// routes of ours go once the tunnel's interface is gone.
+QCoro::Task<> takeDownAll(std::shared_ptr<SystemResolver> resolver, std::shared_ptr<EngineService> engine,
+                          std::shared_ptr<RouteManager> routes)
+{
+    co_await resolver->restore();
+    co_await engine->takeDown();
+    co_await routes->removeOwnRoutes();
+}
+
+QCoro::Task<> settleOn(std::shared_ptr<RouteManager> routes, std::shared_ptr<SystemResolver> resolver, TunnelConfig config)
+{
+    co_await routes->routeTunnelSet(config.routeSet(), config.lease.endpoint.section(QLatin1Char(':'), 0, 0));
+    if (config.dnsOverride)
+        co_await resolver->applyConfiguredDns(*config.dnsOverride);
+}
+
 // Direct console sharing onto the new connection, with the connection log as the
 // component's sink; runs by itself.
 void reattachOn(const CommandRunner& runner, ConnectionParts::ConsoleAllocator allocate, QPointer<LocalNameServer> server)
@@ -41,7 +58,9 @@ ConnectionParts makeConnectionParts(std::shared_ptr<TunnelBackend> backend, Conn
     const CommandRunner runner = setup.runner;
     auto engine = std::make_shared<EngineService>(runner, setup.engine);
     auto probe = std::make_shared<EngineProbe>(setup.engineLibraryPath);
-    auto routes = std::make_shared<RouteManager>(runner);
+    auto routes = std::make_shared<RouteManager>(setup.routeTable ? setup.routeTable : RouteTable::forSystem(runner));
+    const std::shared_ptr<SystemResolver> resolver =
+        setup.resolver ? setup.resolver : SystemResolver::forSystem(runner);
 
     ConnectionParts parts;
     parts.backend = std::move(backend);
@@ -51,7 +70,8 @@ ConnectionParts makeConnectionParts(std::shared_ptr<TunnelBackend> backend, Conn
     parts.bringUp = [engine](QString configText, QString localAddress) {
         return engine->bringUp(std::move(configText), std::move(localAddress));
     };
-    parts.takeDown = [engine] { return engine->takeDown(); };
+    parts.takeDown = [engine, routes, resolver] { return takeDownAll(resolver, engine, routes); };
+    parts.settleTunnel = [routes, resolver](TunnelConfig config) { return settleOn(routes, resolver, std::move(config)); };
     parts.tunnelAlive = [engine](QString localAddress) { return engine->isRunning(std::move(localAddress)); };
     parts.keepLease = [](QString leaseId) { LeaseNote::keep(leaseId); };
     parts.forgetLease = [](QString leaseId) { LeaseNote::forget(leaseId); };
@@ -74,6 +94,7 @@ ConnectionParts makeConnectionParts(std::shared_ptr<TunnelBackend> backend, Conn
                                       options);
     };
     parts.programs = runner;
+    parts.resolver = resolver;
     parts.onConsoleAddresses = [](const QStringList& addresses) { ConsoleRouteJournal::instance().record(addresses); };
     parts.consoleShared = [] { return SharingValues::instance().currentDirect().has_value(); };
     parts.reattachDirect = [runner](ConnectionParts::ConsoleAllocator allocate, QPointer<LocalNameServer> server) {

@@ -4,6 +4,8 @@
 #include "connection/connection_parts.h"
 #include "connection/connection_timing.h"
 #include "routing/local_name_server.h"
+#include "routing/route_table.h"
+#include "routing/system_resolver.h"
 #include "tunnel/command_runner.h"
 #include "tunnel/engine_service.h"
 #include "tunnel/uapi_client.h"
@@ -22,6 +24,9 @@ struct ConnectionSetup
     QString engineLibraryPath; // empty: the engine library beside the executable
     NameServerOptions nameServer;
     UapiClient::Options channel;
+    // The system's routes and resolver (none: this system's, through the runner).
+    std::shared_ptr<RouteTable> routeTable;
+    std::shared_ptr<SystemResolver> resolver;
     // Whether a dead connection is built again (none: always); the system's notices (none:
     // the system's own watches).
     std::function<bool()> reconnectAllowed;

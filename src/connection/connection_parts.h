@@ -10,7 +10,9 @@
 #include "routing/endpoint_pin.h"
 #include "routing/lease_domain_resolver.h"
 #include "routing/local_name_server.h"
+#include "routing/system_resolver.h"
 #include "tunnel/command_runner.h"
+#include "tunnel/tunnel_config.h"
 #include "tunnel/uapi_client.h"
 
 #include <QCoroTask>
@@ -44,6 +46,10 @@ struct ConnectionParts
     // The engine service.
     std::function<QCoro::Task<>(QString configText, QString localAddress)> bringUp;
     std::function<QCoro::Task<>()> takeDown;
+    // Once the engine has the tunnel up: what the Windows engine does for its adapter and
+    // Linux leaves to the client (the route set into the interface, the system's lookups to
+    // the configuration's name server). None: nothing to do.
+    std::function<QCoro::Task<>(TunnelConfig config)> settleTunnel;
     // Whether the tunnel brought up for this address is still there (the engine's service
     // runs, the interface holds the address); asked by every status cycle.
     std::function<QCoro::Task<bool>(QString localAddress)> tunnelAlive;
@@ -66,6 +72,8 @@ struct ConnectionParts
     HostLookup lookup;
     NameServerStart startNameServer;
     CommandRunner programs = CommandRunner::system();
+    // The system's resolver; none: the tunnel's DNS through the programs above (netsh, ipconfig).
+    std::shared_ptr<SystemResolver> resolver;
 
     // One gateway ping from the tunnel address, and one probe of the game's target through
     // the tunnel (UDP targets on the kept prober).

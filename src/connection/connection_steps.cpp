@@ -47,6 +47,11 @@ QCoro::Task<> quietly(QCoro::Task<> step)
     }
 }
 
+TunnelDns tunnelDnsOf(const ConnectionParts& parts)
+{
+    return parts.resolver ? TunnelDns(parts.resolver) : TunnelDns(parts.programs);
+}
+
 QCoro::Task<> releaseLease(std::shared_ptr<const ConnectionParts> parts, QString leaseId)
 {
     co_await parts->backend->releaseLeaseQuietly(leaseId);

@@ -1,6 +1,7 @@
 #pragma once
 // Small steps the connection's code shares: log lines, teardown that never raises.
 #include "routing/name_server_steps.h"
+#include "routing/tunnel_dns.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -24,6 +25,8 @@ QString cancelledMessage(bool trial);
 void stopServer(std::unique_ptr<LocalNameServer>& server);
 // Runs a teardown step; should it raise after all, that is a log line and the rest goes on.
 QCoro::Task<> quietly(QCoro::Task<> step);
+// The tunnel's DNS through the parts' resolver, or through their programs without one.
+TunnelDns tunnelDnsOf(const ConnectionParts& parts);
 // Gives the lease back (never raises), then drops its note beside the tunnel's files.
 QCoro::Task<> releaseLease(std::shared_ptr<const ConnectionParts> parts, QString leaseId);
 

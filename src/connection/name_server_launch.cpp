@@ -2,6 +2,7 @@
 
 #include "app/log_line.h"
 #include "connection/connection_logging.h"
+#include "connection/connection_steps.h"
 #include "routing/local_name_server.h"
 #include "routing/name_server_steps.h"
 #include "routing/tunnel_dns.h"
@@ -34,15 +35,15 @@ std::unique_ptr<LocalNameServer> launchNameServer(const ConnectionParts& parts, 
     NameServerCallbacks callbacks;
     callbacks.onConsoleAddresses = parts.onConsoleAddresses;
     callbacks.onStatus = [log](const QString& text) { write(log, QStringLiteral("نامسرور محلی — ") + text); };
-    callbacks.onGiveUp = [handle, dns = lease.dns, programs = parts.programs, log] {
-        abandonLocalNameServer(*handle, dns, TunnelDns(programs), [log](const QString& text) { write(log, text); });
+    callbacks.onGiveUp = [handle, dns = lease.dns, tunnelDns = connectionSteps::tunnelDnsOf(parts), log] {
+        abandonLocalNameServer(*handle, dns, tunnelDns, [log](const QString& text) { write(log, text); });
     };
     // The tunnel's DNS goes back to the server only where it pointed there before.
     std::optional<QString> tunnelAddress;
     if (!everything)
         tunnelAddress = lease.address.section(QLatin1Char('/'), 0, 0);
-    callbacks.onResume = [handle, tunnelAddress, programs = parts.programs, log] {
-        resumeLocalNameServer(*handle, tunnelAddress, TunnelDns(programs), [log](const QString& text) { write(log, text); });
+    callbacks.onResume = [handle, tunnelAddress, tunnelDns = connectionSteps::tunnelDnsOf(parts), log] {
+        resumeLocalNameServer(*handle, tunnelAddress, tunnelDns, [log](const QString& text) { write(log, text); });
     };
     auto server = parts.startNameServer(lease, everything || console, std::move(callbacks),
                                         [log](const QString& text) { write(log, QStringLiteral("مسیر زنده — ") + text); });

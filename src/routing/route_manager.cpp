@@ -3,7 +3,6 @@
 #include "app/log_line.h"
 #include "routing/default_route_candidate.h"
 #include "routing/ipv4_range.h"
-#include "routing/route_scripts.h"
 #include "routing/routing_logging.h"
 #include "tunnel/connection_log.h"
 
@@ -11,14 +10,9 @@
 
 namespace velmora {
 
-QString TunnelRouteOutcome::failureDetail(const QString& prefix) const
-{
-    return QStringLiteral("مسیر ") + prefix + QStringLiteral(" اضافه نشد: ") + output.trimmed();
-}
-
-RouteManager::RouteManager(CommandRunner runner, QObject* parent)
+RouteManager::RouteManager(std::shared_ptr<RouteTable> table, QObject* parent)
     : QObject(parent)
-    , m_runner(std::move(runner))
+    , m_table(std::move(table))
 {
 }
 
@@ -29,24 +23,19 @@ QCoro::Task<std::optional<EndpointPin>> RouteManager::pinEndpointRoute(QString e
     if (!self || !isPublicIPv4(endpointAddress))
         co_return std::nullopt;
 
-    const CommandRunner runner = m_runner;
-    const CommandResult listing = co_await runner.runPowerShell(routeScripts::listDefaultRoutes());
+    const std::shared_ptr<RouteTable> table = m_table;
+    const QList<DefaultRouteCandidate> listed = co_await table->defaultRoutes();
     if (!self)
         co_return std::nullopt;
-    const auto chosen = DefaultRouteCandidate::chooseForPin(DefaultRouteCandidate::listFromOutput(listing));
+    const auto chosen = DefaultRouteCandidate::chooseForPin(listed);
     if (!chosen) {
         logLine(lcRouting(), QStringLiteral("no connected default route for the endpoint pin"));
         co_return std::nullopt;
     }
 
-    const CommandResult pinned =
-        co_await runner.runPowerShell(routeScripts::pinEndpoint(endpointAddress, chosen->ifIndex, chosen->nextHop));
-    if (!self)
+    const bool pinned = co_await table->pinEndpoint(endpointAddress, *chosen);
+    if (!self || !pinned)
         co_return std::nullopt;
-    if (pinned.exitCode != 0 || !pinned.output.contains(QLatin1String("ok"))) {
-        logLine(lcRouting(), QStringLiteral("endpoint pin failed: ") + pinned.output.trimmed());
-        co_return std::nullopt;
-    }
     const EndpointPin pin{endpointAddress, chosen->ifIndex, chosen->alias, chosen->nextHop, chosen->hardware};
     m_pin = pin;
     // Returned from a local: GCC 12 moves from a member named in co_return.
@@ -60,14 +49,14 @@ QCoro::Task<> RouteManager::unpinEndpointRoute()
     // Forgotten before the removal runs: a failed removal is not tried again.
     const QString address = m_pin->address;
     m_pin.reset();
-    const CommandRunner runner = m_runner;
-    co_await runner.runPowerShell(routeScripts::unpinEndpoint(address));
+    const std::shared_ptr<RouteTable> table = m_table;
+    co_await table->unpinEndpoint(address);
 }
 
 QCoro::Task<> RouteManager::describeEndpointRoute(ConnectionLog& log, QString endpointAddress)
 {
-    const CommandRunner runner = m_runner;
-    const CommandResult result = co_await runner.run(CommandRequest::powerShellQuery(routeScripts::findEndpointRoute(endpointAddress)));
+    const std::shared_ptr<RouteTable> table = m_table;
+    const CommandResult result = co_await table->endpointInterface(endpointAddress);
     if (result.exitCode == -1) {
         log.line(QStringLiteral("مسیر به ") + endpointAddress + QStringLiteral(" خوانده نشد: ") + result.output.trimmed());
         co_return;
@@ -79,11 +68,20 @@ QCoro::Task<> RouteManager::describeEndpointRoute(ConnectionLog& log, QString en
 
 QCoro::Task<TunnelRouteOutcome> RouteManager::addTunnelRoute(QString prefix)
 {
-    const CommandRunner runner = m_runner;
-    const CommandResult result = co_await runner.runProgram(QStringLiteral("netsh"), routeScripts::addTunnelRouteArguments(prefix));
-    const bool added = result.exitCode == 0
-        || (result.exitCode != -1 && result.output.contains(QLatin1String("already exists")));
-    co_return TunnelRouteOutcome{added, result.output};
+    const std::shared_ptr<RouteTable> table = m_table;
+    co_return co_await table->addTunnelRoute(std::move(prefix));
+}
+
+QCoro::Task<> RouteManager::routeTunnelSet(QStringList routeSet, QString endpointHost)
+{
+    const std::shared_ptr<RouteTable> table = m_table;
+    co_await table->routeTunnelSet(std::move(routeSet), std::move(endpointHost));
+}
+
+QCoro::Task<> RouteManager::removeOwnRoutes()
+{
+    const std::shared_ptr<RouteTable> table = m_table;
+    co_await table->removeOwnRoutes();
 }
 
 QString RouteManager::pinOutcomeLine(const QString& address, const std::optional<EndpointPin>& pin)

@@ -1,34 +1,25 @@
 #pragma once
 #include "routing/endpoint_pin.h"
-#include "tunnel/command_runner.h"
+#include "routing/route_table.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <memory>
 #include <optional>
 
 namespace velmora {
 
 class ConnectionLog;
 
-// What `addTunnelRoute` reports: success, or the command's output on failure.
-struct TunnelRouteOutcome
-{
-    bool added = false;
-    QString output;
-
-    // "مسیر <prefix> اضافه نشد: <trimmed output>", the detail of a failed addition.
-    QString failureDetail(const QString& prefix) const;
-};
-
 // Keeps the tunnel's carrier traffic off the tunnel (the endpoint pin), puts on-link routes
 // on the tunnel adapter for prefixes added while it runs, and tells which interface reaches
-// the endpoint. One per connection; every system change goes through the runner and nothing
-// here throws.
+// the endpoint. One per connection; every system change goes through the system's route
+// table and nothing here throws.
 class RouteManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit RouteManager(CommandRunner runner, QObject* parent = nullptr);
+    explicit RouteManager(std::shared_ptr<RouteTable> table, QObject* parent = nullptr);
 
     // Replaces any earlier pin with a host route to the endpoint through the best connected
     // default route. None when the address is not public IPv4, no route qualifies or the
@@ -40,6 +31,10 @@ public:
     QCoro::Task<> describeEndpointRoute(ConnectionLog& log, QString endpointAddress);
     // An on-link route for the prefix on the tunnel adapter; "already exists" is success.
     QCoro::Task<TunnelRouteOutcome> addTunnelRoute(QString prefix);
+    // The tunnel's route set into its interface, once it is up (see RouteTable).
+    QCoro::Task<> routeTunnelSet(QStringList routeSet, QString endpointHost);
+    // Every route of ours still there goes; after the tunnel is down.
+    QCoro::Task<> removeOwnRoutes();
 
     std::optional<EndpointPin> currentPin() const { return m_pin; }
 
@@ -47,7 +42,7 @@ public:
     static QString pinOutcomeLine(const QString& address, const std::optional<EndpointPin>& pin);
 
 private:
-    CommandRunner m_runner;
+    std::shared_ptr<RouteTable> m_table;
     std::optional<EndpointPin> m_pin;
 };
 

@@ -1,3 +1,4 @@
+#include "routing/powershell_route_table.h"
 #include "routing/route_manager.h"
 #include "routing/route_scripts.h"
 #include "support/coro_test.h"
@@ -64,7 +65,7 @@ private Q_SLOTS:
         test::FakeRunner fake;
         fake.on("powershell", kListing, CommandResult{0, kWifiAndEthernet})
             .on("powershell", kPin, CommandResult{0, "ok\r\n"});
-        RouteManager routes(fake.runner());
+        RouteManager routes(std::make_shared<PowerShellRouteTable>(fake.runner()));
         const auto pin = test::runTask(routes.pinEndpointRoute("203.0.113.7")).value_or(std::nullopt);
         QVERIFY(pin);
         QCOMPARE(*pin, (EndpointPin{"203.0.113.7", 7, "Ethernet", "10.0.0.1", true}));
@@ -80,7 +81,7 @@ private Q_SLOTS:
         fake.on("powershell", kListing,
                 CommandResult{0, R"({"If":30,"Hop":"172.20.0.1","Metric":5,"Alias":"vEthernet","Hardware":false,"Up":true})"})
             .on("powershell", kPin, CommandResult{0, "ok"});
-        RouteManager routes(fake.runner());
+        RouteManager routes(std::make_shared<PowerShellRouteTable>(fake.runner()));
         const auto pin = test::runTask(routes.pinEndpointRoute("203.0.113.7")).value_or(std::nullopt);
         QVERIFY(pin);
         QCOMPARE(pin->interfaceIndex, 30);
@@ -112,7 +113,7 @@ private Q_SLOTS:
         QFETCH(int, scripts);
         test::FakeRunner fake;
         fake.on("powershell", kListing, CommandResult{0, listing}).on("powershell", kPin, pinResult);
-        RouteManager routes(fake.runner());
+        RouteManager routes(std::make_shared<PowerShellRouteTable>(fake.runner()));
         const auto pin = test::runTask(routes.pinEndpointRoute(address));
         QVERIFY(pin);
         QVERIFY(!pin->has_value());
@@ -128,7 +129,7 @@ private Q_SLOTS:
         fake.on("powershell", kListing, CommandResult{0, kWifiAndEthernet})
             .on("powershell", kPin, CommandResult{0, "ok"})
             .on("powershell", kUnpin, CommandResult{0, ""});
-        RouteManager routes(fake.runner());
+        RouteManager routes(std::make_shared<PowerShellRouteTable>(fake.runner()));
         QVERIFY(test::runTask(routes.pinEndpointRoute("203.0.113.7")).value_or(std::nullopt));
         fake.clearCalls();
         // Even a second attempt that cannot pin drops the old route first.
@@ -143,7 +144,7 @@ private Q_SLOTS:
         fake.on("powershell", kListing, CommandResult{0, kWifiAndEthernet})
             .on("powershell", kPin, CommandResult{0, "ok"})
             .on("powershell", kUnpin, CommandResult{1, "Remove-NetRoute : failed"});
-        RouteManager routes(fake.runner());
+        RouteManager routes(std::make_shared<PowerShellRouteTable>(fake.runner()));
         QVERIFY(test::runVoidTask(routes.unpinEndpointRoute()));
         QCOMPARE(fake.calls().size(), 0); // nothing pinned, nothing run
         QVERIFY(test::runTask(routes.pinEndpointRoute("203.0.113.7")).value_or(std::nullopt));
@@ -173,7 +174,7 @@ private Q_SLOTS:
         ConnectionLog log(dir.file("tunnel.log"));
         test::FakeRunner fake;
         fake.on("powershell", "Find-NetRoute", result);
-        RouteManager routes(fake.runner());
+        RouteManager routes(std::make_shared<PowerShellRouteTable>(fake.runner()));
         QVERIFY(test::runVoidTask(routes.describeEndpointRoute(log, "203.0.113.7")));
         QCOMPARE(fake.calls().size(), 1);
         const CommandRequest call = fake.calls().first();
@@ -200,7 +201,7 @@ private Q_SLOTS:
         QFETCH(bool, added);
         test::FakeRunner fake;
         fake.on("netsh", "prefix=8\\.8\\.8\\.8/32", result);
-        RouteManager routes(fake.runner());
+        RouteManager routes(std::make_shared<PowerShellRouteTable>(fake.runner()));
         const auto outcome = test::runTask(routes.addTunnelRoute("8.8.8.8/32"));
         QVERIFY(outcome);
         QCOMPARE(outcome->added, added);
@@ -216,7 +217,7 @@ private Q_SLOTS:
     {
         test::TempDataDir dir;
         ConnectionLog log(dir.file("tunnel.log"));
-        RouteManager routes(CommandRunner::system());
+        RouteManager routes(std::make_shared<PowerShellRouteTable>(CommandRunner::system()));
         QVERIFY(!test::runTask(routes.pinEndpointRoute("203.0.113.7")).value_or(std::nullopt));
         QVERIFY(test::runVoidTask(routes.describeEndpointRoute(log, "203.0.113.7")));
         QVERIFY(fileText(dir.file("tunnel.log")).contains(QString::fromUtf8(" خوانده نشد: ")));

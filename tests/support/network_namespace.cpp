@@ -35,6 +35,12 @@ NetworkNamespace::NetworkNamespace()
     : m_name(kPrefix + QString::number(::getpid()))
 {
     removeAbandoned();
+    // The client changes the resolver file while connected: here that is a private copy.
+    m_etc = std::make_unique<PrivateEtc>();
+    if (!m_etc->entered())
+        return;
+    // Nor does it reach the machine's systemd-resolved over the system bus.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/velmora-test-bus");
     if (run(QStringLiteral("ip netns add %1").arg(m_name)) != 0) {
         std::fprintf(stderr, "ip netns add %s failed\n", qPrintable(m_name));
         return;

@@ -1,15 +1,19 @@
 #pragma once
+#include "support/private_etc.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QTest>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace velmora::test {
 
 // Moves this process into a network namespace of its own, with loopback up, for an e2e
-// test; the namespace is removed again at exit. Must be made before any thread starts,
-// since a namespace is entered by the calling thread and inherited by later ones.
+// test, and into a mount namespace with a private /etc (PrivateEtc); the namespace is
+// removed again at exit. Must be made before any thread starts, since a namespace is
+// entered by the calling thread and inherited by later ones.
 class NetworkNamespace
 {
 public:
@@ -22,6 +26,7 @@ public:
     const QString& name() const { return m_name; }
 
 private:
+    std::unique_ptr<PrivateEtc> m_etc;
     QString m_name;
     bool m_entered = false;
 };
