@@ -145,14 +145,14 @@ private Q_SLOTS:
         QVERIFY(test::runVoidTask(quietly(hotspot->hotspotState())));
         QVERIFY(test::runVoidTask(quietly(sharing.neighbours(QStringLiteral("10.70.0.1")))));
 
-        const QStringList run = programsRun(runner);
-        qInfo("%lld commands run", qlonglong(run.size()));
-        QVERIFY(run.contains("ip -4 route add 198.51.100.0/28 dev velmora proto 118"));
-        QVERIFY(run.contains("ip -4 route flush proto 118"));
+        const QStringList ran = programsRun(runner);
+        qInfo("%lld commands run", qlonglong(ran.size()));
+        QVERIFY(ran.contains("ip -4 route add 198.51.100.0/28 dev velmora proto 118"));
+        QVERIFY(ran.contains("ip -4 route flush proto 118"));
         for (const CommandRequest& call : runner.calls())
             QVERIFY2(!kWindowsPrograms.contains(call.program), qPrintable(call.describe()));
         if (resolved) {
-            QVERIFY(run.contains("resolvectl revert velmora"));
+            QVERIFY(ran.contains("resolvectl revert velmora"));
         }
         QFile after(data.file("resolv.conf"));
         QVERIFY(after.open(QIODevice::ReadOnly));
