@@ -94,6 +94,9 @@ bool NodeEngine::build(const QString& privateKey, QString* error)
         {QStringLiteral("-n"), m_namespace, QStringLiteral("addr"), QStringLiteral("add"), inner, QStringLiteral("dev"), kInnerLink},
         {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), kInnerLink, QStringLiteral("up")},
         {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")},
+        // Answers to clients beyond the link's own network go back the way they came.
+        {QStringLiteral("-n"), m_namespace, QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
+         QStringLiteral("via"), peerLinkAddress()},
     };
     for (const QStringList& step : steps)
         if (!runTool(QStringLiteral("ip"), step, error))

@@ -23,6 +23,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 #include <csignal>
 #include <fcntl.h>
@@ -94,6 +95,10 @@ private Q_SLOTS:
         for (const QString& step : {QStringLiteral("link set lo up"), QStringLiteral("addr add 192.0.2.1/24 dev phys0-w"),
                                     QStringLiteral("link set phys0-w up"), QStringLiteral("addr add 203.0.113.50/32 dev lo")})
             QVERIFY(ip(QStringLiteral("-n ") + m_world + QLatin1Char(' ') + step));
+        // The world carries the client's datagrams on to the nodes' links.
+        QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_world, QStringLiteral("sysctl"),
+                                                          QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_forward=1")}),
+                 0);
 
         // The backend's sockets are made inside the world; everything after here is the client's.
         devserver::DevServerOptions options = test::DevServerFixture::testOptions();
@@ -107,6 +112,8 @@ private Q_SLOTS:
         QCOMPARE(::setns(home, CLONE_NEWNET), 0);
         ::close(world);
         ::close(home);
+        // A worker thread made meanwhile would stay in the world and start the tunnel there.
+        QThreadPool::globalInstance()->waitForDone();
         QVERIFY2(started, qPrintable(m_backend->error()));
         m_token = m_backend->login(QStringLiteral("9121234567"));
         QVERIFY(!m_token.isEmpty());
@@ -132,12 +139,13 @@ private Q_SLOTS:
     {
         auto controller = makeController();
         const auto config = test::runTask(controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s);
-        QVERIFY(config);
-        QVERIFY(config->lease.endpoint.startsWith(kBackendHost + QLatin1Char(':')));
+        QVERIFY2(config, qPrintable(ConnectionLog::instance().readTail().value_or(QString())));
+        // The node serves beyond the world, reached through the physical link.
+        const QString endpointHost = config->lease.endpoint.section(QLatin1Char(':'), 0, 0);
         const QString tunnelAddress = config->localAddress();
 
         QCOMPARE(leavesBy(kLeasePrefixAddress), QStringLiteral("velmora"));
-        QCOMPARE(leavesBy(kBackendHost), QStringLiteral("phys0"));
+        QCOMPARE(leavesBy(endpointHost), QStringLiteral("phys0"));
         QCOMPARE(resolverFile().split('\n').at(1), "nameserver " + tunnelAddress.toUtf8());
 
         // A game name asked through the system's resolver: the local name server answers,
@@ -154,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(leavesBy(kOutsideAddress), QStringLiteral("phys0"));
 
         const QString log = ConnectionLog::instance().readTail().value_or(QString());
-        QVERIFY2(log.contains(QStringLiteral("مسیر ثابت به ") + kBackendHost + QStringLiteral(" از رابط phys0")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("مسیر ثابت به ") + endpointHost + QStringLiteral(" از رابط phys0")), qPrintable(log));
         QVERIFY2(!log.contains(QStringLiteral("execvp")) && !log.contains(QStringLiteral(" گذاشته نشد"))
                      && !log.contains(QStringLiteral("ننشست")),
                  qPrintable(log));
