@@ -101,6 +101,15 @@ bool NodeEngine::build(const QString& privateKey, QString* error)
     for (const QStringList& step : steps)
         if (!runTool(QStringLiteral("ip"), step, error))
             return false;
+    // An exit node: what its clients send beyond it leaves with the node's own address.
+    const QString exec = QStringLiteral("exec");
+    if (!runTool(QStringLiteral("ip"), {QStringLiteral("netns"), exec, m_namespace, QStringLiteral("sysctl"), QStringLiteral("-qw"),
+                                        QStringLiteral("net.ipv4.ip_forward=1")}, error)
+        || !runTool(QStringLiteral("ip"), {QStringLiteral("netns"), exec, m_namespace, QStringLiteral("nft"),
+                                           QStringLiteral("add table ip velmora_node; add chain ip velmora_node out { type nat hook "
+                                                          "postrouting priority 100; }; add rule ip velmora_node out iifname \"node\" "
+                                                          "oifname \"%1\" masquerade").arg(kInnerLink)}, error))
+        return false;
 
     QDir().mkpath(m_setup.runDir);
     m_configPath = m_setup.runDir + QStringLiteral("/node.conf");

@@ -11,6 +11,7 @@
 #include "support/coro_test.h"
 #include "support/dev_server_fixture.h"
 #include "support/fake_dns_upstream.h"
+#include "support/gateway_world.h"
 #include "support/network_namespace.h"
 #include "support/temp_data_dir.h"
 #include "tunnel/connection_log.h"
@@ -73,20 +74,15 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("VELMORA_RUN_DIR", m_run.path().toUtf8());
-        // The namespace's ways to the internet: two veth links (both ends here, so they have a
-        // carrier), the default route through the first.
-        for (const QString& link : {QStringLiteral("phys0"), QStringLiteral("phys1")}) {
-            QVERIFY(ip(QStringLiteral("link add %1 type veth peer name %1-far").arg(link)));
-            QVERIFY(ip(QStringLiteral("link set %1-far up").arg(link)));
-        }
-        QVERIFY(ip("addr add 192.0.2.2/24 dev phys0"));
-        QVERIFY(ip("link set phys0 up"));
+        // The namespace's ways to the internet: two links into a world beyond them, where the
+        // backend and its nodes are, the default route through the first.
+        m_world = std::make_unique<test::GatewayWorld>(QList<test::GatewayWorld::Link>{
+            {"phys0", "192.0.2.2/24", "192.0.2.1"}, {"phys1", "100.64.7.2/24", "100.64.7.1"}});
+        QVERIFY2(m_world->ready(), qPrintable(m_world->error()));
         QVERIFY(ip("route add default via 192.0.2.1 dev phys0"));
-        QVERIFY(ip("addr add 198.51.100.2/24 dev phys1"));
-        QVERIFY(ip("link set phys1 up"));
 
-        m_backend = std::make_unique<test::DevServerFixture>();
-        QVERIFY2(m_backend->start(), qPrintable(m_backend->error()));
+        m_backend = std::make_unique<test::DevServerFixture>(test::GatewayWorld::backendOptions());
+        QVERIFY2(m_world->startBackend(*m_backend), qPrintable(m_world->error()));
         m_token = m_backend->login(QStringLiteral("9121234567"));
         QVERIFY(!m_token.isEmpty());
         m_upstream = test::seed::startLeaseNameServer();
@@ -139,7 +135,7 @@ private Q_SLOTS:
         QTest::qWait(2500); // the tunnel's own interface and routes have settled
         QVERIFY(events.list.isEmpty());
         m_backend->clearRequestCounts();
-        QVERIFY(ip("route replace default via 198.51.100.1 dev phys1"));
+        QVERIFY(ip("route replace default via 100.64.7.1 dev phys1"));
         QVERIFY(test::waitUntil([&] { return events.count("reconnected") == 1; }, 15s));
         QCOMPARE(m_backend->requestCount("POST /api/app/tunnel/lease"), 1);
         QVERIFY(controller->isConnected());
@@ -250,6 +246,7 @@ private:
 
     test::TempDataDir m_data;
     QTemporaryDir m_run;
+    std::unique_ptr<test::GatewayWorld> m_world;
     std::unique_ptr<test::DevServerFixture> m_backend;
     QString m_token;
     std::unique_ptr<test::FakeDnsUpstream> m_upstream;

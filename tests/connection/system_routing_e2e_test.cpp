@@ -14,6 +14,7 @@
 #include "support/dev_server_fixture.h"
 #include "support/engine_host_probes.h"
 #include "support/fake_dns_upstream.h"
+#include "support/gateway_world.h"
 #include "support/network_namespace.h"
 #include "support/temp_data_dir.h"
 #include "tunnel/connection_log.h"
@@ -23,11 +24,8 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QTest>
 #include <csignal>
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 using namespace velmora;
@@ -37,7 +35,6 @@ namespace {
 
 using namespace test::seed;
 
-const QString kBackendHost = QStringLiteral("203.0.113.50"); // public, in the world namespace
 const QString kLeasePrefixAddress = QStringLiteral("198.51.100.5"); // inside the game's lease prefix
 const QString kOutsideAddress = QStringLiteral("93.184.216.34");
 const QByteArray kResolverBefore = "# the machine's own\nnameserver 192.0.2.53\nsearch corp.example\n";
@@ -86,35 +83,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("VELMORA_RUN_DIR", m_run.path().toUtf8());
-        m_world = QStringLiteral("velmora-world-%1").arg(::getpid());
-        QVERIFY(ip(QStringLiteral("netns add ") + m_world));
-        QVERIFY(ip(QStringLiteral("link add phys0 type veth peer name phys0-w netns ") + m_world));
-        QVERIFY(ip("addr add 192.0.2.2/24 dev phys0"));
-        QVERIFY(ip("link set phys0 up"));
+        m_world = std::make_unique<test::GatewayWorld>(QList<test::GatewayWorld::Link>{{"phys0", "192.0.2.2/24", "192.0.2.1"}});
+        QVERIFY2(m_world->ready(), qPrintable(m_world->error()));
         QVERIFY(ip("route add default via 192.0.2.1 dev phys0"));
-        for (const QString& step : {QStringLiteral("link set lo up"), QStringLiteral("addr add 192.0.2.1/24 dev phys0-w"),
-                                    QStringLiteral("link set phys0-w up"), QStringLiteral("addr add 203.0.113.50/32 dev lo")})
-            QVERIFY(ip(QStringLiteral("-n ") + m_world + QLatin1Char(' ') + step));
-        // The world carries the client's datagrams on to the nodes' links.
-        QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_world, QStringLiteral("sysctl"),
-                                                          QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_forward=1")}),
-                 0);
-
         // The backend's sockets are made inside the world; everything after here is the client's.
-        devserver::DevServerOptions options = test::DevServerFixture::testOptions();
-        options.host = QHostAddress(kBackendHost);
-        m_backend = std::make_unique<test::DevServerFixture>(options);
-        const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int world = ::open(qPrintable(QStringLiteral("/run/netns/") + m_world), O_RDONLY | O_CLOEXEC);
-        QVERIFY(home >= 0 && world >= 0);
-        QCOMPARE(::setns(world, CLONE_NEWNET), 0);
-        const bool started = m_backend->start();
-        QCOMPARE(::setns(home, CLONE_NEWNET), 0);
-        ::close(world);
-        ::close(home);
-        // A worker thread made meanwhile would stay in the world and start the tunnel there.
-        QThreadPool::globalInstance()->waitForDone();
-        QVERIFY2(started, qPrintable(m_backend->error()));
+        m_backend = std::make_unique<test::DevServerFixture>(test::GatewayWorld::backendOptions());
+        QVERIFY2(m_world->startBackend(*m_backend), qPrintable(m_world->error()));
         m_token = m_backend->login(QStringLiteral("9121234567"));
         QVERIFY(!m_token.isEmpty());
         m_upstream = startLeaseNameServer([](const QString& name) {
@@ -132,7 +106,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_backend.reset();
-        ip(QStringLiteral("netns del ") + m_world);
+        m_world.reset();
     }
 
     void connectedTrafficAndNamesGoWhereTheyShould()
@@ -238,7 +212,7 @@ private:
 
     test::TempDataDir m_data;
     QTemporaryDir m_run;
-    QString m_world;
+    std::unique_ptr<test::GatewayWorld> m_world;
     std::unique_ptr<test::DevServerFixture> m_backend;
     QString m_token;
     std::unique_ptr<test::FakeDnsUpstream> m_upstream;

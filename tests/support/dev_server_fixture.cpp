@@ -57,6 +57,9 @@ HttpResult DevServerFixture::send(const QByteArray& method, const QString& path,
 
     QElapsedTimer clockTimer;
     clockTimer.start();
+    // A fresh connection each time: a kept one may have been opened before a tunnel took its
+    // route, and the node drops what comes from the old address.
+    m_network.clearConnectionCache();
     std::unique_ptr<QNetworkReply> reply(method == "GET" ? m_network.get(request)
                                                          : m_network.sendCustomRequest(request, method, body));
     QEventLoop loop;
