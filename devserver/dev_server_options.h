@@ -19,6 +19,7 @@ struct DevServerOptions {
     // network namespace of its own, linked to the namespace the backend runs in. Needs root;
     // meant for a namespace made for the purpose, never the machine's own.
     QString nodeEngine;
+    QString world; // the development world's network namespace: nodes forward there, games answer there
 
     static QString defaultSeedPath();
     // Reads the command line; on a problem returns none and sets `error` (for --help, `error`

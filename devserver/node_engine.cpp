@@ -130,7 +130,46 @@ bool NodeEngine::build(const QString& privateKey, QString* error)
         if (!runTool(QStringLiteral("ip"), {QStringLiteral("-n"), m_namespace, QStringLiteral("addr"), QStringLiteral("add"),
                                             m_setup.addresses.at(i), QStringLiteral("dev"), QStringLiteral("node")}, error))
             return false;
-    return true;
+    return m_setup.world.isEmpty() || linkToWorld(error);
+}
+
+// The exit's own way out: a link into the world, forwarding and source translation, so a
+// game server sees the node's address for every client of the node.
+bool NodeEngine::linkToWorld(QString* error)
+{
+    const QString worldSide = QStringLiteral("vmx") + m_setup.tag;
+    const QString worldGateway = QStringLiteral("100.64.%1.1").arg(m_setup.index);
+    const QString table = QStringLiteral("velmora_") + m_setup.tag;
+    const QList<QStringList> steps = {
+        {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("world"),
+         QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), worldSide,
+         QStringLiteral("netns"), m_setup.world},
+        {QStringLiteral("-n"), m_namespace, QStringLiteral("addr"), QStringLiteral("add"), worldAddress() + QStringLiteral("/30"),
+         QStringLiteral("dev"), QStringLiteral("world")},
+        {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("world"), QStringLiteral("up")},
+        {QStringLiteral("-n"), m_setup.world, QStringLiteral("addr"), QStringLiteral("add"), worldGateway + QStringLiteral("/30"),
+         QStringLiteral("dev"), worldSide},
+        {QStringLiteral("-n"), m_setup.world, QStringLiteral("link"), QStringLiteral("set"), worldSide, QStringLiteral("up")},
+        {QStringLiteral("-n"), m_namespace, QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
+         QStringLiteral("via"), worldGateway},
+    };
+    for (const QStringList& step : steps)
+        if (!runTool(QStringLiteral("ip"), step, error))
+            return false;
+    const QString rules = QStringLiteral("add table ip %1\n"
+                                         "add chain ip %1 out { type nat hook postrouting priority 100 ; }\n"
+                                         "add rule ip %1 out oifname \"world\" masquerade\n").arg(table);
+    const QString ruleFile = m_setup.runDir + QStringLiteral("/world.nft");
+    QFile file(ruleFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rules.toUtf8()) < 0) {
+        *error = QStringLiteral("cannot write ") + ruleFile;
+        return false;
+    }
+    file.close();
+    return runTool(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_namespace, QStringLiteral("sysctl"),
+                                          QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_forward=1")}, error)
+        && runTool(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_namespace, QStringLiteral("nft"),
+                                          QStringLiteral("-f"), ruleFile}, error);
 }
 
 NodeEngine::~NodeEngine()
@@ -157,6 +196,11 @@ QString NodeEngine::linkAddress() const
 QString NodeEngine::peerLinkAddress() const
 {
     return QStringLiteral("198.18.%1.1").arg(m_setup.index);
+}
+
+QString NodeEngine::worldAddress() const
+{
+    return m_setup.world.isEmpty() ? QString() : QStringLiteral("100.64.%1.2").arg(m_setup.index);
 }
 
 QString NodeEngine::endpoint() const

@@ -187,6 +187,8 @@ QJsonObject NodeNetwork::stateJson() const
         item.insert(QStringLiteral("id"), key);
         item.insert(QStringLiteral("endpoint"), engine->endpoint());
         item.insert(QStringLiteral("namespace"), engine->namespaceName());
+        if (!engine->worldAddress().isEmpty())
+            item.insert(QStringLiteral("worldAddress"), engine->worldAddress());
         items.append(item);
     }
     return QJsonObject{{QStringLiteral("items"), items}};
