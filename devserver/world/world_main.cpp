@@ -93,7 +93,10 @@ int main(int argc, char* argv[])
         }
 
     WorldServers servers;
-    if (!servers.start(WorldPlan::kEchoPort, WorldPlan::kReplyPort, &error)) {
+    QStringList serverAddresses;
+    for (const QString& network : plan->networks)
+        serverAddresses.append(WorldPlan::gameAddress(network));
+    if (!servers.start(serverAddresses, WorldPlan::kEchoPort, WorldPlan::kReplyPort, &error)) {
         err << "velmora-world: " << error << Qt::endl;
         return 1;
     }

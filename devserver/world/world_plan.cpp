@@ -21,7 +21,7 @@ QString WorldPlan::gameAddress(const QString& network)
     const auto prefix = ipv4::parsePrefix(network);
     if (!prefix)
         return {};
-    return ipv4::text(prefix->first + 1);
+    return ipv4::text(prefix->second == 32 ? prefix->first : prefix->first + 1);
 }
 
 std::optional<WorldPlan> WorldPlan::fromSeed(const QByteArray& seedText, QString* error)

@@ -25,7 +25,7 @@ struct WorldPlan {
     // The plan of a seed's text; none with the reason in `error`.
     static std::optional<WorldPlan> fromSeed(const QByteArray& seedText, QString* error);
 
-    // The address a game's network answers on in the world: its first host.
+    // The address a network's servers answer on in the world: its first host (a /32: itself).
     static QString gameAddress(const QString& network);
 };
 

@@ -15,15 +15,22 @@ QByteArray seenAs(const QHostAddress& address)
 
 WorldServers::WorldServers(QObject* parent) : QObject(parent) {}
 
-bool WorldServers::start(quint16 echoPort, quint16 replyPort, QString* error)
+bool WorldServers::start(const QStringList& addresses, quint16 echoPort, quint16 replyPort, QString* error)
 {
-    if (!m_echo.bind(QHostAddress::AnyIPv4, echoPort) || !m_reply.bind(QHostAddress::AnyIPv4, replyPort)
-        || !m_tcp.listen(QHostAddress::AnyIPv4, echoPort)) {
-        *error = QStringLiteral("cannot bind the game servers' ports %1 and %2").arg(echoPort).arg(replyPort);
+    // One socket per address: a socket on every address would answer from the route's.
+    for (const QString& address : addresses)
+        for (const bool echo : {true, false}) {
+            auto* socket = new QUdpSocket(this);
+            if (!socket->bind(QHostAddress(address), echo ? echoPort : replyPort)) {
+                *error = QStringLiteral("cannot bind UDP %1:%2").arg(address).arg(echo ? echoPort : replyPort);
+                return false;
+            }
+            connect(socket, &QUdpSocket::readyRead, this, [this, socket, echo] { answer(socket, echo); });
+        }
+    if (!m_tcp.listen(QHostAddress::AnyIPv4, echoPort)) {
+        *error = QStringLiteral("cannot listen on TCP port %1").arg(echoPort);
         return false;
     }
-    connect(&m_echo, &QUdpSocket::readyRead, this, [this] { answer(&m_echo, true); });
-    connect(&m_reply, &QUdpSocket::readyRead, this, [this] { answer(&m_reply, false); });
     connect(&m_tcp, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_tcp.nextPendingConnection()) {
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -54,6 +61,7 @@ void WorldServers::answer(QUdpSocket* socket, bool echo)
     }
 }
 
+// Written without a source of its own: Qt's packet information would clear the bound address.
 void WorldServers::send(QUdpSocket* socket, const QByteArray& data, const QHostAddress& to, quint16 port)
 {
     if (!m_heldSubnet || !to.isInSubnet(*m_heldSubnet)) {

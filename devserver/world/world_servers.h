@@ -2,6 +2,7 @@
 #include "node_echo_endpoint.h"
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QObject>
 #include <QTcpServer>
 #include <QUdpSocket>
@@ -24,16 +25,15 @@ public:
 
     explicit WorldServers(QObject* parent = nullptr);
 
-    // False with the reason in `error` when a port cannot be bound.
-    bool start(quint16 echoPort, quint16 replyPort, QString* error);
+    // UDP on each of `addresses` (a reply leaves from the address asked), TCP on all; false
+    // with the reason in `error` when a port cannot be bound.
+    bool start(const QStringList& addresses, quint16 echoPort, quint16 replyPort, QString* error);
     void holdBack(QPair<QHostAddress, int> subnet, NodeConditions conditions);
 
 private:
     void answer(QUdpSocket* socket, bool echo);
     void send(QUdpSocket* socket, const QByteArray& data, const QHostAddress& to, quint16 port);
 
-    QUdpSocket m_echo;
-    QUdpSocket m_reply;
     QTcpServer m_tcp;
     std::optional<QPair<QHostAddress, int>> m_heldSubnet;
     NodeConditions m_held;
