@@ -84,13 +84,14 @@ bool NodeEngine::build(const QString& privateKey, QString* error)
         return false;
     m_namespaceMade = true;
     const QString innerTemporary = QStringLiteral("vmi") + m_setup.tag;
+    const QStringList outerSide = outerIp();
     const QList<QStringList> steps = {
-        {QStringLiteral("link"), QStringLiteral("add"), m_outerLink, QStringLiteral("type"), QStringLiteral("veth"),
+        outerSide + QStringList{QStringLiteral("link"), QStringLiteral("add"), m_outerLink, QStringLiteral("type"), QStringLiteral("veth"),
          QStringLiteral("peer"), QStringLiteral("name"), innerTemporary, QStringLiteral("netns"), m_namespace},
         {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), innerTemporary,
          QStringLiteral("name"), kInnerLink},
-        {QStringLiteral("addr"), QStringLiteral("add"), outer, QStringLiteral("dev"), m_outerLink},
-        {QStringLiteral("link"), QStringLiteral("set"), m_outerLink, QStringLiteral("up")},
+        outerSide + QStringList{QStringLiteral("addr"), QStringLiteral("add"), outer, QStringLiteral("dev"), m_outerLink},
+        outerSide + QStringList{QStringLiteral("link"), QStringLiteral("set"), m_outerLink, QStringLiteral("up")},
         {QStringLiteral("-n"), m_namespace, QStringLiteral("addr"), QStringLiteral("add"), inner, QStringLiteral("dev"), kInnerLink},
         {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), kInnerLink, QStringLiteral("up")},
         {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")},
@@ -133,32 +134,15 @@ bool NodeEngine::build(const QString& privateKey, QString* error)
     return m_setup.world.isEmpty() || linkToWorld(error);
 }
 
-// The exit's own way out: a link into the world, forwarding and source translation, so a
+// In the world the node's link is its way out too: forwarding and source translation, so a
 // game server sees the node's address for every client of the node.
 bool NodeEngine::linkToWorld(QString* error)
 {
-    const QString worldSide = QStringLiteral("vmx") + m_setup.tag;
-    const QString worldGateway = QStringLiteral("100.64.%1.1").arg(m_setup.index);
     const QString table = QStringLiteral("velmora_") + m_setup.tag;
-    const QList<QStringList> steps = {
-        {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("world"),
-         QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), worldSide,
-         QStringLiteral("netns"), m_setup.world},
-        {QStringLiteral("-n"), m_namespace, QStringLiteral("addr"), QStringLiteral("add"), worldAddress() + QStringLiteral("/30"),
-         QStringLiteral("dev"), QStringLiteral("world")},
-        {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("world"), QStringLiteral("up")},
-        {QStringLiteral("-n"), m_setup.world, QStringLiteral("addr"), QStringLiteral("add"), worldGateway + QStringLiteral("/30"),
-         QStringLiteral("dev"), worldSide},
-        {QStringLiteral("-n"), m_setup.world, QStringLiteral("link"), QStringLiteral("set"), worldSide, QStringLiteral("up")},
-        {QStringLiteral("-n"), m_namespace, QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
-         QStringLiteral("via"), worldGateway},
-    };
-    for (const QStringList& step : steps)
-        if (!runTool(QStringLiteral("ip"), step, error))
-            return false;
     const QString rules = QStringLiteral("add table ip %1\n"
                                          "add chain ip %1 out { type nat hook postrouting priority 100 ; }\n"
-                                         "add rule ip %1 out oifname \"world\" masquerade\n").arg(table);
+                                         "add rule ip %1 out oifname \"%2\" ip saddr != %3 masquerade\n")
+                              .arg(table, kInnerLink, linkAddress());
     const QString ruleFile = m_setup.runDir + QStringLiteral("/world.nft");
     QFile file(ruleFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rules.toUtf8()) < 0) {
@@ -166,10 +150,17 @@ bool NodeEngine::linkToWorld(QString* error)
         return false;
     }
     file.close();
-    return runTool(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_namespace, QStringLiteral("sysctl"),
+    return runTool(QStringLiteral("ip"), {QStringLiteral("-n"), m_namespace, QStringLiteral("route"), QStringLiteral("add"),
+                                          QStringLiteral("default"), QStringLiteral("via"), peerLinkAddress()}, error)
+        && runTool(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_namespace, QStringLiteral("sysctl"),
                                           QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_forward=1")}, error)
         && runTool(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_namespace, QStringLiteral("nft"),
                                           QStringLiteral("-f"), ruleFile}, error);
+}
+
+QStringList NodeEngine::outerIp() const
+{
+    return m_setup.world.isEmpty() ? QStringList() : QStringList{QStringLiteral("-n"), m_setup.world};
 }
 
 NodeEngine::~NodeEngine()
@@ -183,7 +174,7 @@ NodeEngine::~NodeEngine()
     }
     if (m_namespaceMade)
         runTool(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), m_namespace});
-    runTool(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("del"), m_outerLink});
+    runTool(QStringLiteral("ip"), outerIp() + QStringList{QStringLiteral("link"), QStringLiteral("del"), m_outerLink});
     if (!m_configPath.isEmpty())
         QFile::remove(m_configPath);
 }
@@ -200,7 +191,7 @@ QString NodeEngine::peerLinkAddress() const
 
 QString NodeEngine::worldAddress() const
 {
-    return m_setup.world.isEmpty() ? QString() : QStringLiteral("100.64.%1.2").arg(m_setup.index);
+    return m_setup.world.isEmpty() ? QString() : linkAddress();
 }
 
 QString NodeEngine::endpoint() const

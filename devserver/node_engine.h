@@ -18,7 +18,7 @@ struct NodeEngineSetup {
     QStringList addresses;   // the node's tunnel addresses, "10.70.0.1/16"; the first one is its interface's
     int mtu = 1280;
     QJsonObject obfuscation; // the lease's obfuscation values (jc, s1, h1, i1 …)
-    QString world;           // the world's namespace: the node forwards there as 100.64.<index>.2
+    QString world;           // the world's namespace: the node's link ends there instead, and it forwards there
 };
 
 // One server node for real: a network namespace of its own, a link to the namespace the
@@ -41,7 +41,7 @@ public:
     QString publicKey() const { return m_publicKey; }
     QString namespaceName() const { return m_namespace; }
     QString linkAddress() const;   // the node's side of its link
-    QString peerLinkAddress() const; // the backend's side
+    QString peerLinkAddress() const; // the backend's (or the world's) side
     QString worldAddress() const;    // the node's address in the world; empty without one
 
     // Makes the peer hold exactly these prefixes ("10.70.0.2/32"), adding it when new.
@@ -56,6 +56,7 @@ private:
     bool build(const QString& privateKeyBase64, QString* error);
     bool control(const QByteArray& request);
     bool linkToWorld(QString* error);
+    QStringList outerIp() const; // "ip" arguments for the outer side of the link
 
     NodeEngineSetup m_setup;
     QString m_namespace;

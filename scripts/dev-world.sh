@@ -6,8 +6,8 @@
 #   dev-world.sh down ID              tear it down
 #
 # velmora-ID-world   the game servers, the name server (1.1.1.1) and the internet baseline's
-#                    target (8.8.8.8); the backend's exit nodes link into it (100.64.N.0/30)
-#                    and forward with source translation.
+#                    target (8.8.8.8); the backend's nodes (--world) link into it
+#                    (198.18.N.0/30) and forward with source translation.
 # velmora-ID-client  where the client and the backend run, reaching the world directly over
 #                    vmdID (192.0.2.2/24, gateway 192.0.2.1) with the seed's direct delay and
 #                    loss. With CLIENT_PID the link goes into that process's namespace instead.
@@ -34,13 +34,15 @@ world="velmora-$id-world"
 client="velmora-$id-client"
 run_dir="/run/velmora-world-$id"
 
-# Node namespaces a backend left behind when it was killed: their tag starts with its pid.
+# Node namespaces a backend left behind when it was killed: no engine runs in them any more
+# and the backend whose pid starts their tag is gone (a live backend's nodes stay).
 collect_orphan_nodes() {
   local name pid
   for name in $(ip netns list | awk '{print $1}' | grep -E '^velmora-node-[0-9]+n[0-9]+$' || true); do
     pid=${name#velmora-node-}
     pid=${pid%%n*}
-    [ -d "/proc/$pid" ] || ip netns del "$name" 2>/dev/null || true
+    [ -d "/proc/$pid" ] && continue
+    [ -z "$(ip netns pids "$name" 2>/dev/null)" ] && ip netns del "$name" 2>/dev/null || true
   done
 }
 

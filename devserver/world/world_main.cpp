@@ -82,6 +82,8 @@ int main(int argc, char* argv[])
     }
 
     run(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")});
+    // The client reaches the nodes' endpoints across the world.
+    run(QStringLiteral("sysctl"), {QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_forward=1")});
     for (const QString& host : {WorldPlan::kNameServer, WorldPlan::kBaselineHost})
         run(QStringLiteral("ip"), {QStringLiteral("addr"), QStringLiteral("replace"), host + QStringLiteral("/32"),
                                    QStringLiteral("dev"), QStringLiteral("lo")});

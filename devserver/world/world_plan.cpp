@@ -62,14 +62,17 @@ std::optional<WorldPlan> WorldPlan::fromSeed(const QByteArray& seedText, QString
             return std::nullopt;
         }
     const QJsonObject world = seed.value(QStringLiteral("world")).toObject();
-    const QJsonObject outside = world.value(QStringLiteral("outsideNames")).toObject();
-    for (auto it = outside.begin(); it != outside.end(); ++it) {
-        if (!ipv4::parse(it.value().toString())) {
-            *error = QStringLiteral("world.outsideNames.%1 is no IPv4 address").arg(it.key());
-            return std::nullopt;
+    // Game hosts outside their lease's prefixes (opened live by the client) and other names.
+    for (const QString& group : {QStringLiteral("gameNames"), QStringLiteral("outsideNames")}) {
+        const QJsonObject names = world.value(group).toObject();
+        for (auto it = names.begin(); it != names.end(); ++it) {
+            if (!ipv4::parse(it.value().toString())) {
+                *error = QStringLiteral("world.%1.%2 is no IPv4 address").arg(group, it.key());
+                return std::nullopt;
+            }
+            plan.names.append({it.key(), it.value().toString()});
+            addNetwork(plan.networks, it.value().toString() + QStringLiteral("/32"));
         }
-        plan.names.append({it.key(), it.value().toString()});
-        addNetwork(plan.networks, it.value().toString() + QStringLiteral("/32"));
     }
     const QJsonObject direct = world.value(QStringLiteral("direct")).toObject();
     plan.direct.delayMs = direct.value(QStringLiteral("delayMs")).toInt();
