@@ -37,7 +37,7 @@ std::optional<WorldPlan> WorldPlan::fromSeed(const QByteArray& seedText, QString
     for (const QJsonValue& gameValue : seed.value(QStringLiteral("games")).toArray()) {
         const QJsonObject game = gameValue.toObject();
         QString firstNetwork;
-        for (const QJsonValue& target : game.value(QStringLiteral("targets")).toArray()) {
+        for (const QJsonValue& target : game.value(QStringLiteral("pingTargets")).toArray()) {
             const QString network = target.toObject().value(QStringLiteral("network")).toString();
             addNetwork(plan.networks, network);
             if (firstNetwork.isEmpty())
