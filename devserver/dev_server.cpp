@@ -120,7 +120,8 @@ void DevServer::build(const SeedReader& seed)
         nodes.obfuscation = m_leases->obfuscation();
         nodes.world = m_options.world;
     }
-    if (!m_options.world.isEmpty())
+    const bool worldServes = !m_options.world.isEmpty() && m_options.worldServes;
+    if (worldServes)
         m_leases->setDns(WorldPlan::kNameServer);
     m_nodes = new NodeNetwork(m_options.host, advertised, nodes, this);
     m_leases->setPeerWatch({[this](const TunnelLeaseRecord& lease, const QStringList& allowed) {
@@ -130,7 +131,7 @@ void DevServer::build(const SeedReader& seed)
                                 m_nodes->peerDropped(lease.nodeId, lease.viaNodeId, lease.clientPublicKey);
                             }});
     m_nodes->start(*m_catalogue, seed);
-    m_targets = new TargetResponders(m_options.host, advertised, !m_options.world.isEmpty(), this);
+    m_targets = new TargetResponders(m_options.host, advertised, worldServes, this);
     m_targets->start(*m_catalogue);
 
     m_faults = std::make_unique<FaultInjector>();

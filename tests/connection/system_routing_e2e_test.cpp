@@ -94,10 +94,17 @@ private Q_SLOTS:
         for (const QString& step : {QStringLiteral("link set lo up"), QStringLiteral("addr add 192.0.2.1/24 dev phys0-w"),
                                     QStringLiteral("link set phys0-w up"), QStringLiteral("addr add 203.0.113.50/32 dev lo")})
             QVERIFY(ip(QStringLiteral("-n ") + m_world + QLatin1Char(' ') + step));
+        // The backend's real nodes hang off the world: it forwards the client's way to them.
+        QCOMPARE(QProcess::execute(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_world, QStringLiteral("sysctl"),
+                                                          QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_forward=1")}), 0);
 
         // The backend's sockets are made inside the world; everything after here is the client's.
         devserver::DevServerOptions options = test::DevServerFixture::testOptions();
         options.host = QHostAddress(kBackendHost);
+        // The real nodes hang off the world too, so their endpoints are out there; the names
+        // and game servers stay the test's own.
+        options.world = m_world;
+        options.worldServes = false;
         m_backend = std::make_unique<test::DevServerFixture>(options);
         const int home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
         const int world = ::open(qPrintable(QStringLiteral("/run/netns/") + m_world), O_RDONLY | O_CLOEXEC);
@@ -132,12 +139,15 @@ private Q_SLOTS:
     {
         auto controller = makeController();
         const auto config = test::runTask(controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s);
+        if (!config)
+            qInfo("%s", qPrintable(ConnectionLog::instance().readTail().value_or(QString())));
         QVERIFY(config);
-        QVERIFY(config->lease.endpoint.startsWith(kBackendHost + QLatin1Char(':')));
+        const QString endpointHost = config->lease.endpoint.section(QLatin1Char(':'), 0, 0);
         const QString tunnelAddress = config->localAddress();
 
         QCOMPARE(leavesBy(kLeasePrefixAddress), QStringLiteral("velmora"));
         QCOMPARE(leavesBy(kBackendHost), QStringLiteral("phys0"));
+        QCOMPARE(leavesBy(endpointHost), QStringLiteral("phys0"));
         QCOMPARE(resolverFile().split('\n').at(1), "nameserver " + tunnelAddress.toUtf8());
 
         // A game name asked through the system's resolver: the local name server answers,
@@ -154,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(leavesBy(kOutsideAddress), QStringLiteral("phys0"));
 
         const QString log = ConnectionLog::instance().readTail().value_or(QString());
-        QVERIFY2(log.contains(QStringLiteral("مسیر ثابت به ") + kBackendHost + QStringLiteral(" از رابط phys0")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("مسیر ثابت به ") + endpointHost + QStringLiteral(" از رابط phys0")), qPrintable(log));
         QVERIFY2(!log.contains(QStringLiteral("execvp")) && !log.contains(QStringLiteral(" گذاشته نشد"))
                      && !log.contains(QStringLiteral("ننشست")),
                  qPrintable(log));
