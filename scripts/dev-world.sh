@@ -38,7 +38,7 @@ run_dir="/run/velmora-world-$id"
 # and the backend whose pid starts their tag is gone (a live backend's nodes stay).
 collect_orphan_nodes() {
   local name pid
-  for name in $(ip netns list | awk '{print $1}' | grep -E '^velmora-node-[0-9]+n[0-9]+$' || true); do
+  for name in $(ip netns list 2>/dev/null | awk '{print $1}' | grep -E '^velmora-node-[0-9]+n[0-9]+$' || true); do
     pid=${name#velmora-node-}
     pid=${pid%%n*}
     [ -d "/proc/$pid" ] && continue
@@ -53,7 +53,7 @@ down() {
   fi
   ip netns pids "$world" 2>/dev/null | xargs -r kill 2>/dev/null || true
   ip netns del "$world" 2>/dev/null || true
-  if ip netns list | awk '{print $1}' | grep -qx "$client"; then
+  if ip netns list 2>/dev/null | awk '{print $1}' | grep -qx "$client"; then
     ip netns pids "$client" | xargs -r kill 2>/dev/null || true
     ip netns del "$client" || true
   fi
