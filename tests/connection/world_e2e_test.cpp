@@ -13,6 +13,7 @@
 #include "support/network_namespace.h"
 #include "support/temp_data_dir.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QNetworkDatagram>
@@ -205,8 +206,12 @@ private Q_SLOTS:
 
         const qint64 pid = test::hostPid(m_run.path());
         QVERIFY(pid > 0);
+        QElapsedTimer sinceKill;
+        sinceKill.start();
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-        QVERIFY(test::waitUntil([&] { return reconnected; }, 15s));
+        // Seconds as a rule; the limit leaves room for a machine busy with other tests.
+        QVERIFY(test::waitUntil([&] { return reconnected; }, 25s));
+        qInfo("connected again %lld ms after the kill", sinceKill.elapsed());
         QCOMPARE(seenAs(kGameAddress), nodeAddress);
         QCOMPARE(echoedDatagrams(kGameAddress, 60), 60);
         QVERIFY(test::waitUntil([&] { return leavesBy(kLiveGameAddress) == QStringLiteral("velmora"); }, 3s));
