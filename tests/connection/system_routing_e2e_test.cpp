@@ -139,8 +139,12 @@ private Q_SLOTS:
     {
         auto controller = makeController();
         const auto config = test::runTask(controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s);
-        if (!config)
+        if (!config) {
             qInfo("%s", qPrintable(ConnectionLog::instance().readTail().value_or(QString())));
+            QFile engineLog(m_run.path() + QStringLiteral("/velmora/velmora.log"));
+            if (engineLog.open(QIODevice::ReadOnly))
+                qInfo("engine: %s", engineLog.readAll().constData());
+        }
         QVERIFY(config);
         const QString endpointHost = config->lease.endpoint.section(QLatin1Char(':'), 0, 0);
         const QString tunnelAddress = config->localAddress();
