@@ -23,6 +23,7 @@
 #include "support_routes.h"
 #include "target_responders.h"
 #include "tunnel_routes.h"
+#include "world_plan.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,7 +118,11 @@ void DevServer::build(const SeedReader& seed)
         nodes.addresses = {m_leases->gatewayPrefix(), LeaseBook::consoleGatewayPrefix()};
         nodes.mtu = m_leases->mtu();
         nodes.obfuscation = m_leases->obfuscation();
+        nodes.world = m_options.world;
     }
+    const bool worldServes = !m_options.world.isEmpty() && m_options.worldServes;
+    if (worldServes)
+        m_leases->setDns(WorldPlan::kNameServer);
     m_nodes = new NodeNetwork(m_options.host, advertised, nodes, this);
     m_leases->setPeerWatch({[this](const TunnelLeaseRecord& lease, const QStringList& allowed) {
                                 m_nodes->peerChanged(lease.nodeId, lease.viaNodeId, lease.clientPublicKey, allowed);
@@ -126,7 +131,7 @@ void DevServer::build(const SeedReader& seed)
                                 m_nodes->peerDropped(lease.nodeId, lease.viaNodeId, lease.clientPublicKey);
                             }});
     m_nodes->start(*m_catalogue, seed);
-    m_targets = new TargetResponders(m_options.host, advertised, this);
+    m_targets = new TargetResponders(m_options.host, advertised, worldServes, this);
     m_targets->start(*m_catalogue);
 
     m_faults = std::make_unique<FaultInjector>();

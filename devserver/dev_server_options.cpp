@@ -37,7 +37,12 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
                                    QStringLiteral("Run every server node for real with this engine program (root, in a "
                                                   "network namespace made for it)."),
                                    QStringLiteral("PROGRAM"));
-    parser.addOptions({help, port, host, seed, control, noCode, quiet, hold, nodes});
+    const QCommandLineOption world(QStringLiteral("world"),
+                                   QStringLiteral("The development world's network namespace (scripts/dev-world.sh): the "
+                                                  "nodes forward into it and the games' addresses are its own. Needs "
+                                                  "--node-engine."),
+                                   QStringLiteral("NAMESPACE"));
+    parser.addOptions({help, port, host, seed, control, noCode, quiet, hold, nodes, world});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -83,6 +88,17 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
         options.nodeEngine = QFileInfo(parser.value(nodes)).absoluteFilePath();
         if (!QFileInfo(options.nodeEngine).isExecutable()) {
             *error = QStringLiteral("--node-engine must name a program: %1").arg(parser.value(nodes));
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(world)) {
+        options.world = parser.value(world);
+        if (options.nodeEngine.isEmpty()) {
+            *error = QStringLiteral("--world needs --node-engine: only real nodes forward into the world");
+            return std::nullopt;
+        }
+        if (!QFileInfo(QStringLiteral("/run/netns/") + options.world).exists() || options.world.contains(QLatin1Char('/'))) {
+            *error = QStringLiteral("--world must name a network namespace: %1").arg(options.world);
             return std::nullopt;
         }
     }

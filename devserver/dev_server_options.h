@@ -19,6 +19,8 @@ struct DevServerOptions {
     // network namespace of its own, linked to the namespace the backend runs in. Needs root;
     // meant for a namespace made for the purpose, never the machine's own.
     QString nodeEngine;
+    QString world; // the development world's network namespace: the nodes' links end and forward there
+    bool worldServes = true; // with a world: its servers are the games' and the leases' name server (velmora-world)
 
     static QString defaultSeedPath();
     // Reads the command line; on a problem returns none and sets `error` (for --help, `error`

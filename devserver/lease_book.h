@@ -38,6 +38,8 @@ public:
 
     // Reads "tunnel" of the seed: pool, gateway, renewAfterSeconds, dns, mtu, obfuscation.
     void loadSeed(const SeedReader& seed);
+    // The name server the leases name from now on (the development world's).
+    void setDns(const QString& address) { m_dns = address; }
 
     // Throws "too_many_leases" past the per-account limit and "pool_exhausted" when no address is left.
     TunnelLeaseRecord& grant(const QString& accountId, const QString& connectionId, const QString& gameId,

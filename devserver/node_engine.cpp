@@ -84,32 +84,21 @@ bool NodeEngine::build(const QString& privateKey, QString* error)
         return false;
     m_namespaceMade = true;
     const QString innerTemporary = QStringLiteral("vmi") + m_setup.tag;
+    const QStringList outerSide = outerIp();
     const QList<QStringList> steps = {
-        {QStringLiteral("link"), QStringLiteral("add"), m_outerLink, QStringLiteral("type"), QStringLiteral("veth"),
+        outerSide + QStringList{QStringLiteral("link"), QStringLiteral("add"), m_outerLink, QStringLiteral("type"), QStringLiteral("veth"),
          QStringLiteral("peer"), QStringLiteral("name"), innerTemporary, QStringLiteral("netns"), m_namespace},
         {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), innerTemporary,
          QStringLiteral("name"), kInnerLink},
-        {QStringLiteral("addr"), QStringLiteral("add"), outer, QStringLiteral("dev"), m_outerLink},
-        {QStringLiteral("link"), QStringLiteral("set"), m_outerLink, QStringLiteral("up")},
+        outerSide + QStringList{QStringLiteral("addr"), QStringLiteral("add"), outer, QStringLiteral("dev"), m_outerLink},
+        outerSide + QStringList{QStringLiteral("link"), QStringLiteral("set"), m_outerLink, QStringLiteral("up")},
         {QStringLiteral("-n"), m_namespace, QStringLiteral("addr"), QStringLiteral("add"), inner, QStringLiteral("dev"), kInnerLink},
         {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), kInnerLink, QStringLiteral("up")},
         {QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")},
-        // Answers to clients beyond the link's own network go back the way they came.
-        {QStringLiteral("-n"), m_namespace, QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
-         QStringLiteral("via"), peerLinkAddress()},
     };
     for (const QStringList& step : steps)
         if (!runTool(QStringLiteral("ip"), step, error))
             return false;
-    // An exit node: what its clients send beyond it leaves with the node's own address.
-    const QString exec = QStringLiteral("exec");
-    if (!runTool(QStringLiteral("ip"), {QStringLiteral("netns"), exec, m_namespace, QStringLiteral("sysctl"), QStringLiteral("-qw"),
-                                        QStringLiteral("net.ipv4.ip_forward=1")}, error)
-        || !runTool(QStringLiteral("ip"), {QStringLiteral("netns"), exec, m_namespace, QStringLiteral("nft"),
-                                           QStringLiteral("add table ip velmora_node; add chain ip velmora_node out { type nat hook "
-                                                          "postrouting priority 100; }; add rule ip velmora_node out iifname \"node\" "
-                                                          "oifname \"%1\" masquerade").arg(kInnerLink)}, error))
-        return false;
 
     QDir().mkpath(m_setup.runDir);
     m_configPath = m_setup.runDir + QStringLiteral("/node.conf");
@@ -142,7 +131,36 @@ bool NodeEngine::build(const QString& privateKey, QString* error)
         if (!runTool(QStringLiteral("ip"), {QStringLiteral("-n"), m_namespace, QStringLiteral("addr"), QStringLiteral("add"),
                                             m_setup.addresses.at(i), QStringLiteral("dev"), QStringLiteral("node")}, error))
             return false;
-    return true;
+    return m_setup.world.isEmpty() || linkToWorld(error);
+}
+
+// In the world the node's link is its way out too: forwarding and source translation, so a
+// game server sees the node's address for every client of the node.
+bool NodeEngine::linkToWorld(QString* error)
+{
+    const QString table = QStringLiteral("velmora_") + m_setup.tag;
+    const QString rules = QStringLiteral("add table ip %1\n"
+                                         "add chain ip %1 out { type nat hook postrouting priority 100 ; }\n"
+                                         "add rule ip %1 out oifname \"%2\" ip saddr != %3 masquerade\n")
+                              .arg(table, kInnerLink, linkAddress());
+    const QString ruleFile = m_setup.runDir + QStringLiteral("/world.nft");
+    QFile file(ruleFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(rules.toUtf8()) < 0) {
+        *error = QStringLiteral("cannot write ") + ruleFile;
+        return false;
+    }
+    file.close();
+    return runTool(QStringLiteral("ip"), {QStringLiteral("-n"), m_namespace, QStringLiteral("route"), QStringLiteral("add"),
+                                          QStringLiteral("default"), QStringLiteral("via"), peerLinkAddress()}, error)
+        && runTool(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_namespace, QStringLiteral("sysctl"),
+                                          QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_forward=1")}, error)
+        && runTool(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), m_namespace, QStringLiteral("nft"),
+                                          QStringLiteral("-f"), ruleFile}, error);
+}
+
+QStringList NodeEngine::outerIp() const
+{
+    return m_setup.world.isEmpty() ? QStringList() : QStringList{QStringLiteral("-n"), m_setup.world};
 }
 
 NodeEngine::~NodeEngine()
@@ -156,7 +174,7 @@ NodeEngine::~NodeEngine()
     }
     if (m_namespaceMade)
         runTool(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), m_namespace});
-    runTool(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("del"), m_outerLink});
+    runTool(QStringLiteral("ip"), outerIp() + QStringList{QStringLiteral("link"), QStringLiteral("del"), m_outerLink});
     if (!m_configPath.isEmpty())
         QFile::remove(m_configPath);
 }
@@ -169,6 +187,11 @@ QString NodeEngine::linkAddress() const
 QString NodeEngine::peerLinkAddress() const
 {
     return QStringLiteral("198.18.%1.1").arg(m_setup.index);
+}
+
+QString NodeEngine::worldAddress() const
+{
+    return m_setup.world.isEmpty() ? QString() : linkAddress();
 }
 
 QString NodeEngine::endpoint() const

@@ -18,6 +18,7 @@ struct NodeEngineSetup {
     QStringList addresses;   // the node's tunnel addresses, "10.70.0.1/16"; the first one is its interface's
     int mtu = 1280;
     QJsonObject obfuscation; // the lease's obfuscation values (jc, s1, h1, i1 …)
+    QString world;           // the world's namespace: the node's link ends there instead, and it forwards there
 };
 
 // One server node for real: a network namespace of its own, a link to the namespace the
@@ -40,7 +41,8 @@ public:
     QString publicKey() const { return m_publicKey; }
     QString namespaceName() const { return m_namespace; }
     QString linkAddress() const;   // the node's side of its link
-    QString peerLinkAddress() const; // the backend's side
+    QString peerLinkAddress() const; // the backend's (or the world's) side
+    QString worldAddress() const;    // the node's address in the world; empty without one
 
     // Makes the peer hold exactly these prefixes ("10.70.0.2/32"), adding it when new.
     bool setPeer(const QString& publicKeyBase64, const QStringList& allowedIps);
@@ -53,6 +55,8 @@ private:
     explicit NodeEngine(const NodeEngineSetup& setup);
     bool build(const QString& privateKeyBase64, QString* error);
     bool control(const QByteArray& request);
+    bool linkToWorld(QString* error);
+    QStringList outerIp() const; // "ip" arguments for the outer side of the link
 
     NodeEngineSetup m_setup;
     QString m_namespace;

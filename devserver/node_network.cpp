@@ -3,42 +3,10 @@
 #include "request_log.h"
 
 #include <QJsonArray>
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
 
 namespace velmora::devserver {
 
 namespace {
-// This thread inside `target` for the visit's life, back where it was after. A node is
-// linked to the network namespace the backend serves in, wherever the lease comes from.
-class NamespaceVisit
-{
-public:
-    explicit NamespaceVisit(int target)
-    {
-        if (target < 0)
-            return;
-        m_back = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        if (m_back >= 0 && ::setns(target, CLONE_NEWNET) != 0) {
-            ::close(m_back);
-            m_back = -1;
-        }
-    }
-    ~NamespaceVisit()
-    {
-        if (m_back < 0)
-            return;
-        ::setns(m_back, CLONE_NEWNET);
-        ::close(m_back);
-    }
-    NamespaceVisit(const NamespaceVisit&) = delete;
-    NamespaceVisit& operator=(const NamespaceVisit&) = delete;
-
-private:
-    int m_back = -1;
-};
-
 NodeConditions readConditions(const SeedReader& entry)
 {
     NodeConditions conditions;
@@ -66,19 +34,9 @@ NodeNetwork::NodeNetwork(QHostAddress bindAddress, QString advertisedHost, NodeE
     : QObject(parent), m_bindAddress(std::move(bindAddress)), m_advertisedHost(std::move(advertisedHost)),
       m_nodeSetup(std::move(nodes))
 {
-    if (realNodes())
-        m_homeNamespace = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
 }
 
-NodeNetwork::~NodeNetwork()
-{
-    {
-        const NamespaceVisit home(m_homeNamespace);
-        m_engines.clear();
-    }
-    if (m_homeNamespace >= 0)
-        ::close(m_homeNamespace);
-}
+NodeNetwork::~NodeNetwork() = default;
 
 QString NodeNetwork::routeKey(const QString& exitId, const QString& viaId)
 {
@@ -94,11 +52,7 @@ QString NodeNetwork::startEngine(const QString& key)
     setup.tag = m_nodeSetup.tag + QLatin1Char('n') + QString::number(setup.index);
     setup.runDir = m_nodeSetup.runDir + QLatin1Char('/') + QString::number(setup.index);
     QString error;
-    std::unique_ptr<NodeEngine> engine;
-    {
-        const NamespaceVisit home(m_homeNamespace);
-        engine = NodeEngine::start(setup, &error);
-    }
+    auto engine = NodeEngine::start(setup, &error);
     if (!engine) {
         RequestLog::warning(QStringLiteral("node %1 not started: %2").arg(key, error));
         return {};
@@ -233,6 +187,8 @@ QJsonObject NodeNetwork::stateJson() const
         item.insert(QStringLiteral("id"), key);
         item.insert(QStringLiteral("endpoint"), engine->endpoint());
         item.insert(QStringLiteral("namespace"), engine->namespaceName());
+        if (!engine->worldAddress().isEmpty())
+            item.insert(QStringLiteral("worldAddress"), engine->worldAddress());
         items.append(item);
     }
     return QJsonObject{{QStringLiteral("items"), items}};

@@ -56,7 +56,6 @@ private:
 
     QHostAddress m_bindAddress;
     QString m_advertisedHost;
-    int m_homeNamespace = -1; // the network namespace the backend was made in
     std::map<QString, NodeConditions> m_nodes;        // by node id
     std::map<QString, NodeConditions> m_paths;        // explicit path conditions by "via>exit"
     std::map<QString, NodeEchoEndpoint*> m_endpoints; // by node id or "via>exit"

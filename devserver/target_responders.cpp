@@ -1,6 +1,7 @@
 #include "target_responders.h"
 
 #include "seed_reader.h"
+#include "world_plan.h"
 
 #include <QJsonObject>
 #include <QNetworkDatagram>
@@ -16,8 +17,8 @@ namespace {
 const QByteArray kTargetReply = "velmora-target-reply";
 }
 
-TargetResponders::TargetResponders(QHostAddress bindAddress, QString advertisedHost, QObject* parent)
-    : QObject(parent), m_bindAddress(std::move(bindAddress)), m_advertisedHost(std::move(advertisedHost))
+TargetResponders::TargetResponders(QHostAddress bindAddress, QString advertisedHost, bool world, QObject* parent)
+    : QObject(parent), m_bindAddress(std::move(bindAddress)), m_advertisedHost(std::move(advertisedHost)), m_world(world)
 {
 }
 
@@ -26,6 +27,13 @@ void TargetResponders::start(const Catalogue& catalogue)
     for (const Game& game : catalogue.games()) {
         QList<Live> live;
         for (const PingTargetSpec& spec : game.targets) {
+            if (m_world) {
+                const quint16 port = spec.method == QLatin1String("icmp") ? 0
+                                     : spec.method == QLatin1String("udp") && !spec.payloadHex.isEmpty() ? WorldPlan::kReplyPort
+                                                                                                           : WorldPlan::kEchoPort;
+                live.append(Live{spec, port, WorldPlan::gameAddress(spec.network)});
+                continue;
+            }
             quint16 port = 0;
             if (spec.method == QLatin1String("udp"))
                 port = startUdp(spec);
@@ -33,7 +41,7 @@ void TargetResponders::start(const Catalogue& catalogue)
                 port = startTcp(spec);
             if (spec.method != QLatin1String("icmp") && port == 0)
                 throw SeedError(QStringLiteral("cannot bind a %1 ping target of game %2").arg(spec.method, game.id));
-            live.append(Live{spec, port});
+            live.append(Live{spec, port, m_advertisedHost});
         }
         m_targets[game.id] = live;
     }
@@ -93,7 +101,7 @@ QJsonArray TargetResponders::targetsJson(const Game& game, const QStringList& me
         if (!methods.isEmpty() && !methods.contains(spec.method))
             continue;
         QJsonObject item;
-        item.insert(QStringLiteral("address"), m_advertisedHost);
+        item.insert(QStringLiteral("address"), live.address);
         item.insert(QStringLiteral("protocol"), spec.method == QLatin1String("tcp") ? QStringLiteral("tcp")
                                                 : spec.method == QLatin1String("udp") ? QStringLiteral("udp")
                                                                                       : QStringLiteral("icmp"));

@@ -20,7 +20,9 @@ namespace velmora::devserver {
 class TargetResponders : public QObject {
     Q_OBJECT
 public:
-    TargetResponders(QHostAddress bindAddress, QString advertisedHost, QObject* parent = nullptr);
+    // In the world, the game servers are the world's own (WorldPlan): nothing is bound here
+    // and each target names its network's address in the world.
+    TargetResponders(QHostAddress bindAddress, QString advertisedHost, bool world = false, QObject* parent = nullptr);
 
     void start(const Catalogue& catalogue);
 
@@ -31,12 +33,14 @@ private:
     struct Live {
         PingTargetSpec spec;
         quint16 port = 0;
+        QString address;
     };
     quint16 startUdp(const PingTargetSpec& spec);
     quint16 startTcp(const PingTargetSpec& spec);
 
     QHostAddress m_bindAddress;
     QString m_advertisedHost;
+    bool m_world = false;
     std::map<QString, QList<Live>> m_targets;   // by game id, in seed order
 };
 

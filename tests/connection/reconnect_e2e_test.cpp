@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY2(m_world->ready(), qPrintable(m_world->error()));
         QVERIFY(ip("route add default via 192.0.2.1 dev phys0"));
 
-        m_backend = std::make_unique<test::DevServerFixture>(test::GatewayWorld::backendOptions());
+        m_backend = std::make_unique<test::DevServerFixture>(m_world->backendOptions());
         QVERIFY2(m_world->startBackend(*m_backend), qPrintable(m_world->error()));
         m_token = m_backend->login(QStringLiteral("9121234567"));
         QVERIFY(!m_token.isEmpty());

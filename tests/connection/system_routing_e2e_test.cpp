@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY2(m_world->ready(), qPrintable(m_world->error()));
         QVERIFY(ip("route add default via 192.0.2.1 dev phys0"));
         // The backend's sockets are made inside the world; everything after here is the client's.
-        m_backend = std::make_unique<test::DevServerFixture>(test::GatewayWorld::backendOptions());
+        m_backend = std::make_unique<test::DevServerFixture>(m_world->backendOptions());
         QVERIFY2(m_world->startBackend(*m_backend), qPrintable(m_world->error()));
         m_token = m_backend->login(QStringLiteral("9121234567"));
         QVERIFY(!m_token.isEmpty());
@@ -113,8 +113,13 @@ private Q_SLOTS:
     {
         auto controller = makeController();
         const auto config = test::runTask(controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s);
-        QVERIFY2(config, qPrintable(ConnectionLog::instance().readTail().value_or(QString())));
-        // The node serves beyond the world, reached through the physical link.
+        if (!config) {
+            qInfo("%s", qPrintable(ConnectionLog::instance().readTail().value_or(QString())));
+            QFile engineLog(m_run.path() + QStringLiteral("/velmora/velmora.log"));
+            if (engineLog.open(QIODevice::ReadOnly))
+                qInfo("engine: %s", engineLog.readAll().constData());
+        }
+        QVERIFY(config);
         const QString endpointHost = config->lease.endpoint.section(QLatin1Char(':'), 0, 0);
         const QString tunnelAddress = config->localAddress();
 

@@ -55,6 +55,9 @@ private slots:
         QTest::newRow("stray argument") << QStringList{"serve"};
         QTest::newRow("hold of zero") << QStringList{"--poll-hold-seconds", "0"};
         QTest::newRow("node engine not a program") << QStringList{"--node-engine", "/nonexistent/velmora-engine"};
+        QTest::newRow("world without real nodes") << QStringList{"--world", "velmora-x-world"};
+        QTest::newRow("world that is no namespace") << QStringList{"--node-engine", "/bin/true", "--world", "velmora-none-world"};
+        QTest::newRow("world as a path") << QStringList{"--node-engine", "/bin/true", "--world", "../../etc"};
     }
     void badCommandLines()
     {

@@ -64,10 +64,14 @@ bool GatewayWorld::ip(const QStringList& arguments)
     return result.exitCode == 0;
 }
 
-devserver::DevServerOptions GatewayWorld::backendOptions()
+devserver::DevServerOptions GatewayWorld::backendOptions() const
 {
     devserver::DevServerOptions options = DevServerFixture::testOptions();
     options.host = QHostAddress(QString::fromLatin1(kBackendHost));
+    if (!options.nodeEngine.isEmpty()) {
+        options.world = m_name;
+        options.worldServes = false;
+    }
     return options;
 }
 

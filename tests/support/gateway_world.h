@@ -31,8 +31,9 @@ public:
     const QString& error() const { return m_error; }
     const QString& name() const { return m_name; }
 
-    // The test backend's options with its address in the world.
-    static devserver::DevServerOptions backendOptions();
+    // The test backend's options with its address in the world and its real nodes' links
+    // ending there; the names and game servers stay the test's own.
+    devserver::DevServerOptions backendOptions() const;
     // Starts a backend made with backendOptions() inside the world.
     bool startBackend(DevServerFixture& backend);
 
