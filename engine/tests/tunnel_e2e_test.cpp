@@ -24,8 +24,14 @@
 #include <QTest>
 #include <QUdpSocket>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 #include <sodium.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,6 +154,71 @@ QList<qint64> processesHere(const QString& program)
     return found;
 }
 
+uint32_t littleEndian(const QByteArray& bytes, int at)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The UDP payloads that cross one link to or from a port, in the order they crossed it, as
+// a packet socket on the link sees them.
+class LinkCapture
+{
+public:
+    LinkCapture(const QString& link, quint16 port)
+        : m_port(port)
+    {
+        // Every protocol: the kernel shows a socket bound to one protocol only what arrives.
+        m_fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ALL));
+        sockaddr_ll at{};
+        at.sll_family = AF_PACKET;
+        at.sll_protocol = htons(ETH_P_ALL);
+        at.sll_ifindex = int(::if_nametoindex(qPrintable(link)));
+        if (m_fd >= 0 && (at.sll_ifindex == 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~LinkCapture()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool open() const { return m_fd >= 0; }
+
+    struct Datagram
+    {
+        bool outgoing = false;
+        QByteArray payload;
+    };
+
+    QList<Datagram> take()
+    {
+        QList<Datagram> seen;
+        uint8_t packet[65536];
+        sockaddr_ll from{};
+        socklen_t size = sizeof from;
+        ssize_t got = 0;
+        while ((got = ::recvfrom(m_fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &size)) > 0) {
+            size = sizeof from;
+            const int header = (packet[0] & 0x0f) * 4;
+            if (from.sll_protocol != htons(ETH_P_IP) || got < header + 8 || packet[9] != IPPROTO_UDP)
+                continue;
+            const uint8_t* udp = packet + header;
+            const quint16 source = quint16(udp[0] << 8 | udp[1]), target = quint16(udp[2] << 8 | udp[3]);
+            if (source != m_port && target != m_port)
+                continue;
+            seen.append({from.sll_pkttype == PACKET_OUTGOING,
+                         QByteArray(reinterpret_cast<const char*>(udp + 8), int(got - header - 8))});
+        }
+        return seen;
+    }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
 }
 
 class TunnelE2eTest : public QObject
@@ -215,6 +286,52 @@ private Q_SLOTS:
         while (got.size() < payload.size() && accepted->waitForReadyRead(3000))
             got += accepted->readAll();
         QCOMPARE(got, payload);
+    }
+
+    // On the wire between client and node nothing looks like WireGuard: no datagram starts
+    // with one of its message types, and before each initiation go the signature packet and
+    // the junk packets.
+    void wireShowsOnlyObfuscatedDatagrams()
+    {
+        const QString nodeHost = m_node->endpoint().section(':', 0, 0);
+        const QString link = test::run("ip", {"-o", "route", "get", nodeHost}).output.section(" dev ", 1).section(' ', 0, 0);
+        LinkCapture capture(link, devserver::NodeEngine::kListenPort);
+        QVERIFY2(capture.open(), qPrintable(link));
+        QVERIFY(bringUp(kServer + "/32"));
+        QCOMPARE(udpRoundTrip(QHostAddress::AnyIPv4, kServer), m_server->nodeSideAddress());
+        const QList<LinkCapture::Datagram> seen = capture.take();
+
+        const QJsonObject values = obfuscationJson();
+        const int s1 = values["s1"].toInt(), jc = values["jc"].toInt();
+        const auto [low, high] = std::pair(values["h1"].toString().section('-', 0, 0).toUInt(),
+                                          values["h1"].toString().section('-', 1).toUInt());
+        const QByteArray signature = QByteArray::fromHex("5d3a71e0c4");
+        QList<QByteArray> sent;
+        bool answered = false;
+        for (const LinkCapture::Datagram& datagram : seen) {
+            const QByteArray& bytes = datagram.payload;
+            const bool plainType = bytes.size() >= 4 && bytes[0] >= 1 && bytes[0] <= 4 && bytes.mid(1, 3) == QByteArray(3, '\0');
+            QVERIFY2(!plainType, qPrintable(bytes.left(16).toHex()));
+            if (datagram.outgoing)
+                sent << bytes;
+            else
+                answered = true;
+        }
+        QVERIFY(answered);
+        int initiations = 0;
+        for (int at = 0; at < sent.size(); ++at) {
+            const QByteArray& bytes = sent[at];
+            if (bytes.size() != s1 + 148 || littleEndian(bytes, s1) < low || littleEndian(bytes, s1) > high)
+                continue;
+            ++initiations;
+            QVERIFY2(at >= jc + 1, qPrintable(QString::number(at)));
+            const QByteArray& first = sent[at - jc - 1];
+            QVERIFY2(first.startsWith(signature) && first.size() == signature.size() + 24, qPrintable(first.toHex()));
+            for (int junk = at - jc; junk < at; ++junk)
+                QVERIFY2(sent[junk].size() >= values["jmin"].toInt() && sent[junk].size() <= values["jmax"].toInt(),
+                         qPrintable(QString::number(sent[junk].size())));
+        }
+        QVERIFY2(initiations >= 1, qPrintable(QString::number(sent.size())));
     }
 
     // An address opened while the tunnel runs is carried only once the client has told the
