@@ -257,6 +257,31 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{"a1", "a3"}));
     }
 
+    // A start with a saved session: the shell is up before the signed-in clients are made,
+    // so the first ask finds no content client; the announcements come once it exists.
+    void announcementsComeWhenTheClientsAreMadeAfterTheShell()
+    {
+        StartupValues values;
+        values.token = QStringLiteral("saved-token");
+        makeRoot(values);
+        m_backend.announcements = {announcement("a1"), announcement("a2")};
+        ShellCatalogue::Sources sources = m_backend.sources();
+        auto fetch = sources.fetchAnnouncements;
+        AppRoot* root = m_root.get();
+        sources.fetchAnnouncements = [root, fetch]() -> QCoro::Task<std::optional<QList<Announcement>>> {
+            if (!root->services().content)
+                co_return std::nullopt;
+            co_return co_await fetch();
+        };
+        ShellCatalogue catalogue(root, sources);
+        catalogue.start();
+        QTest::qWait(50);
+        QVERIFY(catalogue.shownAnnouncements().isEmpty());
+        root->start();
+        QVERIFY(test::waitUntil([&] { return catalogue.shownAnnouncements().size() == 2; }));
+        QCOMPARE(m_backend.announcementCalls, 1);
+    }
+
     void dismissingDuringALoadIsNotUndone()
     {
         m_backend.announcements = {announcement("a1"), announcement("a2")};

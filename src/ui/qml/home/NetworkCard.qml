@@ -42,7 +42,7 @@ Card {
                 size: 20
                 color: Theme.textEmphasis
             }
-            Text {
+            InfoText {
                 id: status
                 anchors.left: linkIcon.right
                 anchors.leftMargin: 8
@@ -72,7 +72,7 @@ Card {
                 color: card.hasChip ? Theme.withAlpha(card.chip.color, 0.12) : "transparent"
                 border.width: 1
                 border.color: card.hasChip ? Theme.withAlpha(card.chip.color, 0.30) : "transparent"
-                Text {
+                InfoText {
                     id: chipText
                     anchors.centerIn: parent
                     text: PersianFormat.text(card.chip.text || "")
@@ -128,6 +128,8 @@ Card {
                     onClicked: card.refreshRequested()
                 }
                 Accessible.role: Accessible.Button
+                Accessible.name: "اندازه‌گیری دوباره"
+                Accessible.description: card.busy ? "در حال اندازه‌گیری" : ""
                 Accessible.onPressAction: if (!card.busy) card.refreshRequested()
             }
         }
@@ -170,7 +172,7 @@ Card {
                 size: 18
                 color: card.advice.color || Theme.textSecondary
             }
-            Text {
+            InfoText {
                 id: adviceText
                 anchors.left: adviceIcon.right
                 anchors.leftMargin: 8

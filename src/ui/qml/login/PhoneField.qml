@@ -52,6 +52,8 @@ Rectangle {
         font.letterSpacing: 1
         horizontalAlignment: TextInput.AlignLeft
         inputMethodHints: Qt.ImhDialableCharactersOnly
+        // Named by what it asks for, not by its sample number.
+        Accessible.name: "شماره موبایل"
         selectionColor: Theme.withAlpha(Theme.accent, 0.2)
         onTextEdited: {
             text = root.model.editPhone(text)

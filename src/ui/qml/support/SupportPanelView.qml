@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velmora
 
 // The support chat: the conversation list, the new-conversation form or one conversation,
@@ -9,6 +10,13 @@ Item {
     property bool compact: false
     readonly property SupportPanel panel: loader.item ? loader.item.panel : null
     signal faceShown()
+    function holds(item) {
+        for (; item; item = item.parent) {
+            if (item === view)
+                return true
+        }
+        return false
+    }
 
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
 
@@ -30,6 +38,20 @@ Item {
             Loader {
                 id: faces
                 width: parent.width
+                // The focus was on the face just replaced (or got lost with it): it goes to
+                // the new one instead of falling back to the navigation.
+                property bool hadFocus: false
+                onSourceComponentChanged: hadFocus = true
+                onLoaded: {
+                    if (!hadFocus)
+                        return
+                    hadFocus = false
+                    const win = view.Window.window
+                    const focused = win ? win.activeFocusItem : null
+                    if (focused && focused !== win.contentItem && !view.holds(focused))
+                        return
+                    Qt.callLater(() => { if (faces.item && faces.item.focusFirst) faces.item.focusFirst() })
+                }
                 sourceComponent: model.face === SupportPanel.Thread ? threadFace
                                : model.face === SupportPanel.Form ? formFace : listFace
             }
