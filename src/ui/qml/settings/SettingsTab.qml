@@ -23,14 +23,23 @@ Item {
         }
         return false
     }
+    // Whether the last control the keyboard was on sits in this tab (see the chat's view).
+    property bool focusInside: false
+    Connections {
+        target: tab.Window.window
+        function onActiveFocusItemChanged() {
+            const item = tab.Window.activeFocusItem
+            if (item && (item.activeFocusOnTab || item.hasOwnProperty("cursorPosition")))
+                tab.focusInside = tab.holds(item)
+        }
+    }
     onOpenPageChanged: {
-        const win = tab.Window.window
-        const focused = win ? win.activeFocusItem : null
-        if (focused && focused !== win.contentItem && !holds(focused))
+        if (openPage !== "")
+            lastOpened = openPage
+        if (!focusInside)
             return
         Qt.callLater(() => {
             if (tab.openPage !== "") {
-                tab.lastOpened = tab.openPage
                 back.forceActiveFocus(Qt.TabFocusReason)
             } else if (compactListLoader.item) {
                 compactListLoader.item.focusRow(tab.lastOpened)

@@ -17,6 +17,17 @@ Item {
         }
         return false
     }
+    // Whether the last control the keyboard was on sits in the chat. A control that goes
+    // away leaves the focus on a scope around it; that does not count as leaving.
+    property bool focusInside: false
+    Connections {
+        target: view.Window.window
+        function onActiveFocusItemChanged() {
+            const item = view.Window.activeFocusItem
+            if (item && (item.activeFocusOnTab || item.hasOwnProperty("cursorPosition")))
+                view.focusInside = view.holds(item)
+        }
+    }
 
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
 
@@ -38,19 +49,11 @@ Item {
             Loader {
                 id: faces
                 width: parent.width
-                // The focus was on the face just replaced (or got lost with it): it goes to
-                // the new one instead of falling back to the navigation.
-                property bool hadFocus: false
-                onSourceComponentChanged: hadFocus = true
+                // The focus was on the face just replaced: it goes to the new one instead
+                // of falling back to the navigation.
                 onLoaded: {
-                    if (!hadFocus)
-                        return
-                    hadFocus = false
-                    const win = view.Window.window
-                    const focused = win ? win.activeFocusItem : null
-                    if (focused && focused !== win.contentItem && !view.holds(focused))
-                        return
-                    Qt.callLater(() => { if (faces.item && faces.item.focusFirst) faces.item.focusFirst() })
+                    if (view.focusInside)
+                        Qt.callLater(() => { if (faces.item && faces.item.focusFirst) faces.item.focusFirst() })
                 }
                 sourceComponent: model.face === SupportPanel.Thread ? threadFace
                                : model.face === SupportPanel.Form ? formFace : listFace
