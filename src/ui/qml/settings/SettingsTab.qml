@@ -29,7 +29,7 @@ Item {
         target: tab.Window.window
         function onActiveFocusItemChanged() {
             const item = tab.Window.activeFocusItem
-            if (item && (item.activeFocusOnTab || item.hasOwnProperty("cursorPosition")))
+            if (item && (item.activeFocusOnTab || item.cursorPosition !== undefined))
                 tab.focusInside = tab.holds(item)
         }
     }

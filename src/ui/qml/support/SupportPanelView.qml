@@ -24,7 +24,7 @@ Item {
         target: view.Window.window
         function onActiveFocusItemChanged() {
             const item = view.Window.activeFocusItem
-            if (item && (item.activeFocusOnTab || item.hasOwnProperty("cursorPosition")))
+            if (item && (item.activeFocusOnTab || item.cursorPosition !== undefined))
                 view.focusInside = view.holds(item)
         }
     }
