@@ -17,6 +17,7 @@
 #include "../../bench/ui_idle/client_driver.h"
 #include "../../bench/ui_idle/x_display.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -343,7 +344,10 @@ private Q_SLOTS:
         QVERIFY(waitForNode(QStringLiteral("check box"), QStringLiteral("وصل شدن دوباره")));
         QTest::qWait(1500);
         checkScreen(QStringLiteral("settings, account"));
-        const bool reconnectBefore = find(tree(), QStringLiteral("check box"), QStringLiteral("وصل شدن دوباره"))->has("checked");
+        const QList<Node> settings = tree();
+        const Node* reconnectRow = find(settings, QStringLiteral("check box"), QStringLiteral("وصل شدن دوباره"));
+        QVERIFY(reconnectRow);
+        const bool reconnectBefore = reconnectRow->has("checked");
         QVERIFY(act(QStringLiteral("check box"), QStringLiteral("وصل شدن دوباره")));
         QVERIFY(test::waitUntil([&] {
             const QList<Node> nodes = tree();
@@ -362,17 +366,16 @@ private Q_SLOTS:
         checkScreen(QStringLiteral("console"));
     }
 
-    // Support closes the session: the next call meets the revocation and the login screen
-    // says why, as an alert a screen reader speaks.
+    // Support closes the session: connecting meets the revocation and the login screen says
+    // why, as an alert a screen reader speaks.
     void theRevokedSessionIsReadAsAnAlert()
     {
         QJsonObject body;
         body.insert(QStringLiteral("phone"), kPhone);
         QVERIFY(m_backend.post(QStringLiteral("/__dev/revoke"), body).status < 300);
-        // The account section asks for the profile each time it opens.
         QVERIFY(act(QStringLiteral("page tab"), QStringLiteral("خانه")));
-        QTest::qWait(600);
-        QVERIFY(act(QStringLiteral("page tab"), QStringLiteral("تنظیمات")));
+        QVERIFY(waitForNode(QStringLiteral("push button"), QStringLiteral("روشن کردن اتصال"), 20s));
+        QVERIFY(act(QStringLiteral("push button"), QStringLiteral("روشن کردن اتصال")));
         QVERIFY(waitForNode(QStringLiteral("alert"), QStringLiteral("این نشست از طرف پشتیبانی بسته شد"), 20s));
         checkScreen(QStringLiteral("login after revocation"), false);
     }
