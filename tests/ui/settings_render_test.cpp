@@ -177,8 +177,8 @@ private Q_SLOTS:
                     continue;
                 const QAccessible::Role role = a->role();
                 if (role == QAccessible::CheckBox || role == QAccessible::Button)
-                    found << QStringLiteral("%1:%2:%3").arg(role == QAccessible::CheckBox ? "check" : "button", a->text(QAccessible::Name))
-                                 .arg(a->state().checked ? "on" : "off");
+                    found << (role == QAccessible::CheckBox ? QStringLiteral("check:") : QStringLiteral("button:"))
+                                 + a->text(QAccessible::Name) + (a->state().checked ? QStringLiteral(":on") : QStringLiteral(":off"));
             }
             const QString reconnect = QStringLiteral("check:وصل شدن دوباره‌ی خودکار:%1").arg(AppRoot::instance()->autoReconnect() ? "on" : "off");
             QVERIFY2(found.contains(reconnect), qPrintable(found.join(" | ")));
