@@ -83,6 +83,7 @@ Item {
             }
         }
         BusyIndicator {
+            Accessible.ignored: !visible
             anchors.centerIn: parent
             width: 20; height: 20
             running: visible && root.busy && WindowActivity.active

@@ -59,6 +59,7 @@ Item {
         color: root.checked ? Theme.textOnAccent : Theme.textSecondary
         Behavior on anchors.leftMargin { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
         BusyIndicator {
+            Accessible.ignored: !visible
             anchors.centerIn: parent
             width: parent.width + 2
             height: width

@@ -165,6 +165,7 @@ Item {
                             height: 52
                             spacing: 10
                             BusyIndicator {
+                                Accessible.ignored: !visible
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 18
                                 height: 18

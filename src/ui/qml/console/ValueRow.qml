@@ -50,6 +50,7 @@ Item {
         selectedTextColor: Theme.text
     }
     BusyIndicator {
+        Accessible.ignored: !visible
         anchors.right: copy.left
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter

@@ -111,6 +111,7 @@ Card {
                     color: refreshMouse.containsMouse ? Theme.accentLight : Theme.accent
                 }
                 BusyIndicator {
+                    Accessible.ignored: !visible
                     anchors.centerIn: parent
                     visible: card.busy
                     running: visible && card.busy && WindowActivity.active

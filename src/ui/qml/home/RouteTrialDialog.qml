@@ -283,7 +283,7 @@ Popup {
             KeepFocusInView { flickable: list; margin: 4 }
             boundsBehavior: Flickable.StopAtBounds
             model: dialog.model ? dialog.model.rows : null
-            ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            ScrollBar.vertical: ScrollBar { Accessible.ignored: !visible; policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
             delegate: RouteTrialRow {
                 required property int index
                 // Narrower than the list by the focus ring on either side.

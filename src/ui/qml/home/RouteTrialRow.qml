@@ -124,6 +124,8 @@ Item {
         height: 26
 
         BusyIndicator {
+
+            Accessible.ignored: !visible
             id: spinner
             visible: row.routeState === "testing"
             running: visible && WindowActivity.active

@@ -77,6 +77,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 6
             BusyIndicator {
+                Accessible.ignored: !visible
                 visible: banner.retrying
                 running: visible && banner.retrying && WindowActivity.active
                 width: 16; height: 16

@@ -92,6 +92,7 @@ Item {
                 mipmap: true
             }
             BusyIndicator {
+                Accessible.ignored: !visible
                 anchors.centerIn: parent
                 width: 26; height: 26
                 visible: picture.status === Image.Loading

@@ -82,6 +82,7 @@ Column {
 
     // The first answer has not come yet.
     BusyIndicator {
+        Accessible.ignored: !visible
         anchors.horizontalCenter: parent.horizontalCenter
         visible: face.panel.listError.length === 0 && !face.panel.listLoaded
         running: visible && WindowActivity.active
