@@ -26,18 +26,9 @@ def walk(node, depth, out):
         "name": node.name or "",
         "description": node.description or "",
         "states": states_of(node),
-        "actions": action_names(node),
     })
     for i in range(node.childCount):
         walk(node.getChildAtIndex(i), depth + 1, out)
-
-
-def action_names(node):
-    try:
-        action = node.queryAction()
-        return [action.getName(i) for i in range(action.nActions)]
-    except Exception:
-        return []
 
 
 def application(name):
