@@ -18,7 +18,6 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: tile.questionText
     Accessible.description: tile.open ? "باز" : "بسته"
-    Accessible.expandable: true
     Accessible.ignored: !visible
     Accessible.onPressAction: tile.open = !tile.open
     Keys.onPressed: (event) => {
