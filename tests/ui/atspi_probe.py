@@ -2,8 +2,9 @@
 # Reads the client's window through the accessibility bus (AT-SPI), as a screen reader does,
 # and prints JSON for the test that drives it.
 #   atspi_probe.py APP tree              every node of the app's tree
-#   atspi_probe.py APP action ROLE NAME  runs the first action of the first shown node with
-#                                        that role whose name starts with NAME
+#   atspi_probe.py APP action ROLE NAME  runs the first action of the first node with that
+#                                        role whose name starts with NAME and that is not
+#                                        hidden (it may be scrolled out of the window)
 import json
 import sys
 
@@ -17,6 +18,15 @@ def states_of(node):
         return []
 
 
+# A node the toolkit hides has no size; one scrolled out of the window keeps its size.
+def size_of(node):
+    try:
+        extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return [extents.width, extents.height]
+    except Exception:
+        return [0, 0]
+
+
 def walk(node, depth, out):
     if node is None:
         return
@@ -26,6 +36,7 @@ def walk(node, depth, out):
         "name": node.name or "",
         "description": node.description or "",
         "states": states_of(node),
+        "size": size_of(node),
     })
     for i in range(node.childCount):
         walk(node.getChildAtIndex(i), depth + 1, out)
@@ -43,7 +54,7 @@ def application(name):
 def find(node, role, name):
     if node is None:
         return None
-    if node.getRoleName() == role and (node.name or "").startswith(name) and "showing" in states_of(node):
+    if node.getRoleName() == role and (node.name or "").startswith(name) and min(size_of(node)) > 0:
         return node
     for i in range(node.childCount):
         found = find(node.getChildAtIndex(i), role, name)
