@@ -2,6 +2,7 @@
 
 #include "app/task_group.h"
 #include "platform/console_output.h"
+#include "platform/program_lookup.h"
 
 #include <QCoroSignal>
 #include <QProcess>
@@ -52,6 +53,9 @@ private:
 
 QCoro::Task<CommandResult> runChecked(CommandRequest request)
 {
+    // A program that cannot start is refused before a process is made for it.
+    if (const std::optional<QString> refusal = platform::programStartRefusal(request.program))
+        co_return failure(*refusal);
     QProcess process;
     process.setProgram(request.program);
     process.setArguments(request.arguments);
