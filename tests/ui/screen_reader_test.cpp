@@ -77,6 +77,8 @@ class ScreenReaderTest : public QObject
     std::unique_ptr<test::FakeDnsUpstream> m_nameServer;
     QTemporaryDir m_data;
     QTemporaryDir m_run;
+    // The buses' sockets and the accessibility bus's runtime files: private to this run.
+    QTemporaryDir m_busDir;
     QProcess m_bus;
     QProcess m_a11yBus;
     QString m_busAddress;
@@ -87,7 +89,24 @@ class ScreenReaderTest : public QObject
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
         env.insert(QStringLiteral("DISPLAY"), m_display.name());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_busDir.path());
         return env;
+    }
+
+    // The accessibility bus is up once the session bus can tell its address.
+    bool accessibilityBusAnswers()
+    {
+        QProcess ask;
+        ask.setProcessEnvironment(probeEnvironment());
+        ask.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                                QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                QStringLiteral("org.a11y.Bus.GetAddress")});
+        if (!ask.waitForFinished(5000)) {
+            ask.kill();
+            ask.waitForFinished();
+            return false;
+        }
+        return ask.exitCode() == 0 && ask.readAllStandardOutput().contains("unix:");
     }
 
     QJsonObject probe(const QStringList& arguments)
@@ -201,9 +220,15 @@ class ScreenReaderTest : public QObject
         QString previous;
         for (int i = 0; i < tabs; ++i) {
             m_client->key(QStringLiteral("Tab"));
-            QTest::qWait(350);
-            const QList<Node> nodes = tree();
+            // The bus reports the move a moment after the key.
+            QList<Node> nodes = tree();
             const Node* focused = focusedNode(nodes);
+            for (const QDeadlineTimer deadline(3s);
+                 (!focused || focused->text() + focused->description == previous) && !deadline.hasExpired();
+                 focused = focusedNode(nodes)) {
+                QTest::qWait(100);
+                nodes = tree();
+            }
             if (!focused) {
                 problems << QStringLiteral("%1: nothing focused after Tab %2").arg(screen).arg(i + 1);
                 continue;
@@ -218,9 +243,22 @@ class ScreenReaderTest : public QObject
         return problems;
     }
 
+    // A screen that has just opened may still be fading in or loading: it gets a few seconds
+    // to read right, and whatever stays wrong is a fault.
+    QStringList settledProblems(const QString& screen)
+    {
+        const QDeadlineTimer deadline(8s);
+        QStringList problems = readScreen(screen);
+        while (!problems.isEmpty() && !deadline.hasExpired()) {
+            QTest::qWait(200);
+            problems = readScreen(screen);
+        }
+        return problems;
+    }
+
     void checkScreen(const QString& screen, bool tabs = true)
     {
-        QStringList problems = readScreen(screen);
+        QStringList problems = settledProblems(screen);
         if (tabs)
             problems << tabsAreFollowed(screen);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
@@ -244,8 +282,11 @@ private Q_SLOTS:
         qInstallMessageHandler(captureCodes);
         m_nameServer = test::seed::startLeaseNameServer();
 
-        // A session bus of the test's own, and the accessibility bus on it.
+        // A session bus of the test's own, and the accessibility bus on it; both listen in a
+        // folder of this run, so no other run or desktop session can meet them.
+        QVERIFY(m_busDir.isValid());
         m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                    QStringLiteral("--address=unix:dir=") + m_busDir.path(),
                                                     QStringLiteral("--print-address=1")});
         QVERIFY(m_bus.waitForStarted());
         QVERIFY(test::waitUntil([&] { return m_bus.canReadLine(); }, 10s));
@@ -253,7 +294,7 @@ private Q_SLOTS:
         m_a11yBus.setProcessEnvironment(probeEnvironment());
         m_a11yBus.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")});
         QVERIFY(m_a11yBus.waitForStarted());
-        QTest::qWait(800);
+        QVERIFY2(test::waitUntil([&] { return accessibilityBusAnswers(); }, 10s), "the accessibility bus did not start");
 
         QProcessEnvironment env = probeEnvironment();
         env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -270,17 +311,19 @@ private Q_SLOTS:
     {
         if (m_client)
             m_client->stop();
-        m_a11yBus.terminate();
-        m_a11yBus.waitForFinished(3000);
-        m_bus.terminate();
-        m_bus.waitForFinished(3000);
+        // The launcher ends the accessibility bus it started; the registry leaves with its bus.
+        for (QProcess* bus : {&m_a11yBus, &m_bus}) {
+            bus->terminate();
+            if (!bus->waitForFinished(3000))
+                bus->kill();
+            bus->waitForFinished(3000);
+        }
         qInstallMessageHandler(nullptr);
     }
 
     void everyScreenReads()
     {
         // Login, the number: the field is named by what it asks for, the button acts.
-        QTest::qWait(600);
         checkScreen(QStringLiteral("login, phone"), false);
         m_client->typeText(kPhone);
         QVERIFY(waitForNode(QStringLiteral("push button"), QStringLiteral("ادامه")));
@@ -290,16 +333,15 @@ private Q_SLOTS:
 
         // Login, the code.
         QVERIFY(waitForNode(QStringLiteral("heading"), QStringLiteral("کد رو وارد کن")));
-        QTest::qWait(500);
         checkScreen(QStringLiteral("login, code"), false);
         m_client->typeText(g_lastCode);
 
         // Games first: no game chosen yet. A game card is pressed through the bus.
-        QVERIFY(waitForNode(QStringLiteral("page tab list"), QStringLiteral("بخش‌های برنامه"), 20s));
-        QTest::qWait(1500);
-        checkScreen(QStringLiteral("games"));
         const QString game = firstGameName();
         QVERIFY(!game.isEmpty());
+        QVERIFY(waitForNode(QStringLiteral("page tab list"), QStringLiteral("بخش‌های برنامه"), 20s));
+        QVERIFY(waitForNode(QStringLiteral("push button"), game));
+        checkScreen(QStringLiteral("games"));
         QVERIFY(act(QStringLiteral("push button"), game));
 
         // Home, idle: the chosen game opened it; its page tab is the selected one.
@@ -318,7 +360,6 @@ private Q_SLOTS:
         // Home, connected.
         QVERIFY(act(QStringLiteral("push button"), QStringLiteral("روشن کردن اتصال")));
         QVERIFY(waitForNode(QStringLiteral("heading"), QStringLiteral("اتصالت برقراره"), 30s));
-        QTest::qWait(3000);
         checkScreen(QStringLiteral("home, connected"));
         QVERIFY(act(QStringLiteral("push button"), QStringLiteral("خاموش کن")));
         QVERIFY(waitForNode(QStringLiteral("push button"), QStringLiteral("روشن کردن اتصال"), 20s));
@@ -334,19 +375,16 @@ private Q_SLOTS:
         checkScreen(QStringLiteral("support list"));
         QVERIFY(act(QStringLiteral("push button"), QStringLiteral("پینگ بالا در شب")));
         QVERIFY(waitForNode(QStringLiteral("heading"), QStringLiteral("پینگ بالا در شب")));
-        QTest::qWait(500);
         checkScreen(QStringLiteral("thread"));
         QVERIFY(act(QStringLiteral("push button"), QStringLiteral("برگشت")));
         QVERIFY(waitForNode(QStringLiteral("push button"), QStringLiteral("گفتگوی تازه")));
         QVERIFY(act(QStringLiteral("push button"), QStringLiteral("گفتگوی تازه")));
         QVERIFY(waitForNode(QStringLiteral("heading"), QStringLiteral("پیام تازه")));
-        QTest::qWait(500);
         checkScreen(QStringLiteral("new message"));
 
         // Settings: the account, the reconnect switch as a check box, the about page.
         QVERIFY(act(QStringLiteral("page tab"), QStringLiteral("تنظیمات")));
         QVERIFY(waitForNode(QStringLiteral("check box"), QStringLiteral("وصل شدن دوباره")));
-        QTest::qWait(1500);
         checkScreen(QStringLiteral("settings, account"));
         const QList<Node> settings = tree();
         const Node* reconnectRow = find(settings, QStringLiteral("check box"), QStringLiteral("وصل شدن دوباره"));
@@ -360,13 +398,11 @@ private Q_SLOTS:
         }, 5s));
         QVERIFY(act(QStringLiteral("push button"), QStringLiteral("درباره Velmora")));
         QVERIFY(waitForNode(QStringLiteral("heading"), QStringLiteral("درباره Velmora")));
-        QTest::qWait(800);
         checkScreen(QStringLiteral("settings, about"));
 
         // Console.
         QVERIFY(act(QStringLiteral("page tab"), QStringLiteral("کنسول")));
         QVERIFY(waitForNode(QStringLiteral("check box"), QStringLiteral("اشتراک با کنسول")));
-        QTest::qWait(800);
         checkScreen(QStringLiteral("console"));
     }
 

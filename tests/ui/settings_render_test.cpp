@@ -16,6 +16,7 @@
 #include <QQuickWindow>
 #include <QAccessible>
 #include <QTest>
+#include <functional>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -170,21 +171,29 @@ private Q_SLOTS:
         const QImage image = test::renderQml(tabQml(false, "account", ""), QSize(1180, 740), "settings-rows-read", {}, 400,
                                              [](QQuickItem* root) {
             QTest::qWait(300);
+            // The tree a screen reader walks: ignored items are not in it.
             QStringList found;
-            for (QQuickItem* item : test::allItems(root)) {
-                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
-                if (!a || !test::within(item, "SettingsRow") || a->state().invisible)
-                    continue;
-                const QAccessible::Role role = a->role();
-                if (role == QAccessible::CheckBox || role == QAccessible::Button)
-                    found << (role == QAccessible::CheckBox ? QStringLiteral("check:") : QStringLiteral("button:"))
-                                 + a->text(QAccessible::Name) + (a->state().checked ? QStringLiteral(":on") : QStringLiteral(":off"));
-            }
+            const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
+                for (int i = 0; a && i < a->childCount(); ++i) {
+                    QAccessibleInterface* child = a->child(i);
+                    if (!child)
+                        continue;
+                    auto* item = qobject_cast<QQuickItem*>(child->object());
+                    const QAccessible::Role role = child->role();
+                    if (item && test::within(item, "SettingsRow") && !child->state().invisible
+                        && (role == QAccessible::CheckBox || role == QAccessible::Button))
+                        found << (role == QAccessible::CheckBox ? QStringLiteral("check:") : QStringLiteral("button:"))
+                                     + child->text(QAccessible::Name)
+                                     + (child->state().checked ? QStringLiteral(":on") : QStringLiteral(":off"));
+                    walk(child);
+                }
+            };
+            walk(QAccessible::queryAccessibleInterface(root->window()));
             const QString reconnect = QStringLiteral("check:وصل شدن دوباره‌ی خودکار:%1").arg(AppRoot::instance()->autoReconnect() ? "on" : "off");
             QVERIFY2(found.contains(reconnect), qPrintable(found.join(" | ")));
             QVERIFY2(found.contains(QStringLiteral("button:خروج از حساب:off")), qPrintable(found.join(" | ")));
             QCOMPARE(found.filter(QStringLiteral("خروج از حساب")).size(), 1);
-            QCOMPARE(found.filter(QStringLiteral("وصل شدن دوباره")).size(), 1);
+            QVERIFY2(found.filter(QStringLiteral("وصل شدن دوباره")).size() == 1, qPrintable(found.join(" | ")));
         });
         QVERIFY(!image.isNull());
     }

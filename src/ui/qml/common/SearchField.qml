@@ -61,6 +61,7 @@ Rectangle {
         horizontalAlignment: TextInput.AlignLeft
         onTextEdited: root.edited(text)
         Accessible.name: root.hint
+        Accessible.ignored: !visible
         Accessible.searchEdit: true
     }
     Icon {

@@ -24,6 +24,7 @@ Row {
             color: modelData.color
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
+            Accessible.ignored: !visible
             Accessible.name: modelData.key === "maximize" && root.maximized ? "بازگرداندن اندازه" : modelData.label
             Accessible.onPressAction: button.act()
             Keys.onPressed: (event) => {

@@ -129,6 +129,7 @@ Card {
                     onClicked: card.refreshRequested()
                 }
                 Accessible.role: Accessible.Button
+                Accessible.ignored: !visible
                 Accessible.name: "اندازه‌گیری دوباره"
                 Accessible.description: card.busy ? "در حال اندازه‌گیری" : ""
                 Accessible.onPressAction: if (!card.busy) card.refreshRequested()

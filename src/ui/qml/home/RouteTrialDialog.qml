@@ -153,6 +153,7 @@ Popup {
                 anchors.right: parent.right
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Button
+                Accessible.ignored: !visible
                 Accessible.name: dialog.model ? dialog.model.closeTooltip : ""
                 Accessible.onPressAction: dialog.close()
                 Keys.onPressed: (event) => {

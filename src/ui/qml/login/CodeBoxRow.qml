@@ -40,6 +40,7 @@ Row {
             verticalAlignment: TextInput.AlignVCenter
             inputMethodHints: Qt.ImhDigitsOnly
             Accessible.name: "رقم " + PersianFormat.digits(index + 1) + " از ۵ رقم کد"
+            Accessible.ignored: !visible
             font.family: Theme.fontFamily
             font.pixelSize: 24
             font.weight: Font.DemiBold

@@ -54,6 +54,7 @@ Rectangle {
         inputMethodHints: Qt.ImhDialableCharactersOnly
         // Named by what it asks for, not by its sample number.
         Accessible.name: "شماره موبایل"
+        Accessible.ignored: !visible
         selectionColor: Theme.withAlpha(Theme.accent, 0.2)
         onTextEdited: {
             text = root.model.editPhone(text)

@@ -135,6 +135,7 @@ Column {
                     // itself, at its own size.
                     activeFocusOnTab: true
                     Accessible.role: Accessible.Button
+                    Accessible.ignored: !visible
                     Accessible.name: linkCard.modelData.label
                     Accessible.onPressAction: about.openLink(linkCard.modelData.url, linkCard.modelData.label)
                     Keys.onPressed: (event) => {

@@ -66,6 +66,7 @@ Rectangle {
         width: 32; height: 32
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
+        Accessible.ignored: !visible
         Accessible.name: (banner.announcement.closeText || "بستن") + "، " + (banner.announcement.title || "")
         Accessible.onPressAction: banner.dismissed(banner.announcement.id)
         Keys.onPressed: (event) => {

@@ -51,6 +51,7 @@ Rectangle {
         anchors.right: parent.right
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
+        Accessible.ignored: !visible
         Accessible.name: banner.retryText
         Accessible.description: banner.retrying ? "در حال انجام" : ""
         Accessible.onPressAction: if (!banner.retrying) banner.retryRequested()

@@ -54,6 +54,7 @@ Rectangle {
             bottomPadding: 10
             background: null
             Accessible.name: box.label
+            Accessible.ignored: !visible
             // Tab and Shift+Tab move on, as in every other field, instead of typing a tab.
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {

@@ -16,6 +16,7 @@ Item {
         width: 40; height: 40
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
+        Accessible.ignored: !visible
         Accessible.name: SupportTexts.back
         Accessible.onPressAction: header.backRequested()
         Keys.onPressed: (event) => {

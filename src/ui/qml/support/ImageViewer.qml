@@ -62,6 +62,7 @@ Popup {
         anchors.top: parent.top
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
+        Accessible.ignored: !visible
         Accessible.name: SupportTexts.close
         Accessible.onPressAction: viewer.close()
         Keys.onPressed: (event) => {

@@ -36,5 +36,6 @@ Rectangle {
         verticalAlignment: TextInput.AlignVCenter
         onTextEdited: box.edited(text)
         Accessible.name: box.hint
+        Accessible.ignored: !visible
     }
 }

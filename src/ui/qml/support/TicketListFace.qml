@@ -64,6 +64,7 @@ Column {
         spacing: 6
         InfoText {
             Accessible.role: Accessible.AlertMessage
+            Accessible.ignored: !visible
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
