@@ -256,9 +256,21 @@ class ScreenReaderTest : public QObject
         return problems;
     }
 
+    // A picture of the window for a person to look at, where the test set-up asks for them.
+    void shoot(const QString& screen) const
+    {
+        const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QString file = QStringLiteral("screen-reader-") + screen;
+        file.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+        m_display.screenshot(folder + QLatin1Char('/') + file + QStringLiteral(".png"));
+    }
+
     void checkScreen(const QString& screen, bool tabs = true)
     {
         QStringList problems = settledProblems(screen);
+        shoot(screen);
         if (tabs)
             problems << tabsAreFollowed(screen);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
