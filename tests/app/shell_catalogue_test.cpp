@@ -18,6 +18,18 @@ using namespace velmora;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Failed games fetches seen in the log: the fetch a new set of clients starts cannot be
+// awaited from outside, and must end before its settings store goes.
+int g_gamesFetchFailures = 0;
+QtMessageHandler g_previousHandler = nullptr;
+void countGamesFetchFailures(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QStringLiteral("فهرست بازی")))
+        ++g_gamesFetchFailures;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
 ServerNode node(const QString& id, NodeRole role)
 {
     ServerNode n;
@@ -277,8 +289,14 @@ private Q_SLOTS:
         catalogue.start();
         QTest::qWait(50);
         QVERIFY(catalogue.shownAnnouncements().isEmpty());
+        g_gamesFetchFailures = 0;
+        g_previousHandler = qInstallMessageHandler(countGamesFetchFailures);
         root->start();
-        QVERIFY(test::waitUntil([&] { return catalogue.shownAnnouncements().size() == 2; }));
+        const bool shown = test::waitUntil([&] { return catalogue.shownAnnouncements().size() == 2; });
+        const bool fetchEnded = test::waitUntil([] { return g_gamesFetchFailures > 0; });
+        qInstallMessageHandler(g_previousHandler);
+        QVERIFY(shown);
+        QVERIFY(fetchEnded);
         QCOMPARE(m_backend.announcementCalls, 1);
     }
 
