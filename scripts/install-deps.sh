@@ -23,6 +23,9 @@ packages=(
 if [ "${1:-}" = "--tests" ]; then
   # The Windows code in every test run: compiled with mingw-w64, the Win32 layer run under Wine.
   packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
+  # The screen-reader test reads the client through the accessibility bus on a session bus
+  # of its own.
+  packages+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-daemon)
 fi
 
 missing=()

@@ -54,6 +54,13 @@ void ClientDriver::key(const QString& keyName) const
     m_display.xdotool({QStringLiteral("key"), keyName});
 }
 
+void ClientDriver::wheel(int x, int y, int notches) const
+{
+    m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(x),
+                       QString::number(y), QStringLiteral("click"), QStringLiteral("--repeat"),
+                       QString::number(qAbs(notches)), notches > 0 ? QStringLiteral("5") : QStringLiteral("4")});
+}
+
 void ClientDriver::click(int x, int y) const
 {
     m_display.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(x),

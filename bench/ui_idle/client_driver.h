@@ -25,6 +25,8 @@ public:
     void key(const QString& keyName) const;
     // A left click at a point given in the window's own coordinates.
     void click(int x, int y) const;
+    // Turns the mouse wheel over a point: down (positive notches) or up.
+    void wheel(int x, int y, int notches) const;
 
 private:
     const XDisplay& m_display;

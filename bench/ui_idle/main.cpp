@@ -107,10 +107,11 @@ void print(const char* name, const Figures& figures)
 
 }
 
-// Where the client's controls are in its 1180 × 740 window (wide layout, right to left).
+// Where the client's controls are in its 1180 × 740 window (wide layout, right to left). Under
+// the three announcements the home page is taller than the window and scrolls.
 namespace spots {
-constexpr int kOrbX = 259, kOrbY = 511;          // the connect orb under the three announcements
-constexpr int kTurnOffX = 259, kTurnOffY = 663;  // "خاموش کن", connected arrangement
+constexpr int kOrbX = 259, kOrbY = 582;          // the connect orb, page scrolled to the top
+constexpr int kTurnOffX = 259, kTurnOffY = 614;  // "خاموش کن", connected, page scrolled to the end
 constexpr int kSettingsTabX = 1140, kSettingsTabY = 356;
 constexpr int kLogoutX = 981, kLogoutY = 308;    // "خروج از حساب" in the settings list
 }
@@ -151,6 +152,8 @@ public:
     bool connect()
     {
         const int leases = m_backend.requestCount(QStringLiteral("POST /api/app/tunnel/lease"));
+        m_client->wheel(spots::kOrbX, spots::kOrbY, -10);
+        pause(500);
         m_client->click(spots::kOrbX, spots::kOrbY);
         if (!waitFor([&] { return m_backend.requestCount(QStringLiteral("POST /api/app/tunnel/lease")) > leases; }, 15000))
             return fail("connecting asked for no lease");
@@ -161,6 +164,8 @@ public:
 
     bool disconnect()
     {
+        m_client->wheel(spots::kTurnOffX, spots::kTurnOffY, 10);
+        pause(500);
         m_client->click(spots::kTurnOffX, spots::kTurnOffY);
         const bool released = waitFor([&] { return activeLeases() == 0; }, 15000);
         pause(4000);

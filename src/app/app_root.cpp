@@ -206,6 +206,7 @@ void AppRoot::buildServices(const QString& token)
     if (m_services.content)
         m_services.content->close();
     m_services.content = std::make_unique<ContentApi>(token, m_baseUrl, m_store);
+    Q_EMIT servicesBuilt();
 }
 
 QCoro::Task<> AppRoot::fetchCatalogue()

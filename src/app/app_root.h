@@ -128,6 +128,8 @@ Q_SIGNALS:
     void logoutTeardownEnded();
     // A server logout call has ended, either way.
     void serverLogoutFinished();
+    // The signed-in clients (content, support, games, connection) were made for a new token.
+    void servicesBuilt();
 
 protected:
     void setPhone(std::optional<QString> phone);

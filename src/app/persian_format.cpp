@@ -26,11 +26,38 @@ bool hasPersianLetters(const QString& text)
     return false;
 }
 
+namespace {
+// A word is a run of characters between spaces; one that holds a Latin letter is a name
+// ("w4-lan", "PS5") and keeps its own digits.
+bool isLatinLetter(QChar c)
+{
+    return c.isLetter() && c.script() == QChar::Script_Latin;
+}
+
+QString digitsOutsideLatinWords(const QString& text)
+{
+    QString out = text;
+    qsizetype start = 0;
+    while (start < out.size()) {
+        qsizetype end = start;
+        while (end < out.size() && !out.at(end).isSpace())
+            ++end;
+        bool latin = false;
+        for (qsizetype i = start; i < end && !latin; ++i)
+            latin = isLatinLetter(out.at(i));
+        if (!latin)
+            out.replace(start, end - start, toPersianDigits(out.mid(start, end - start)));
+        start = end + 1;
+    }
+    return out;
+}
+}
+
 QString persianDisplay(const QString& text)
 {
     if (!hasPersianLetters(text))
         return text;
-    QString shown = toPersianDigits(text);
+    QString shown = digitsOutsideLatinWords(text);
     if (!shown.isRightToLeft())
         shown.prepend(QChar(0x200F)); // right-to-left mark
     return shown;

@@ -13,7 +13,8 @@ QString toPersianDigits(const QString& text);
 bool hasPersianLetters(const QString& text);
 
 // The one display rule for Persian text: inside a text that holds Persian letters, ASCII
-// digits become Persian digits, and a text whose first strong letter is left to right (a
+// digits become Persian digits, except inside a word that holds Latin letters (an adapter's
+// name such as "w4-lan"), and a text whose first strong letter is left to right (a
 // game's name, "PNG") gets a right-to-left mark in front, so the paragraph still runs right to
 // left with its full stop at the end. The words themselves are not touched; a text without
 // Persian letters is returned as it is.

@@ -35,6 +35,13 @@ ShellCatalogue::ShellCatalogue(AppRoot* root, Sources sources, QObject* parent)
     if (m_root) {
         connect(m_root, &AppRoot::selectedGameChanged, this, &ShellCatalogue::selectedGameChanged);
         connect(m_root, &AppRoot::gamesChanged, this, &ShellCatalogue::selectedGameChanged);
+        // At a start with a saved session the shell asks before the content client exists.
+        connect(m_root, &AppRoot::servicesBuilt, this, [this] {
+            [](QPointer<ShellCatalogue> self) -> QCoro::Task<> {
+                if (self)
+                    co_await self->loadAnnouncements();
+            }(this);
+        });
     }
 }
 

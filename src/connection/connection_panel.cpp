@@ -218,6 +218,8 @@ void ConnectionPanel::onReconnected()
     m_pingBeforeDeath.reset();
     resetLive();
     setState(PingOrbState::on);
+    // Replaces the "reconnecting" notice, which would otherwise outlive the rebuilt connection.
+    m_notices.show(QStringLiteral("اتصال دوباره برقرار شد."));
 }
 
 void ConnectionPanel::endConnection(std::optional<int> pingAfter)

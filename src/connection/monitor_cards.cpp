@@ -234,7 +234,16 @@ QVariantMap gainCard(bool hasTarget, std::optional<int> directMs, std::optional<
     if (!hasTarget)
         return {};
     const TunnelGain gain = TunnelGain::of(directMs, tunnelMs);
+    // What a screen reader says for the whole card; an unknown figure is named, not a dash.
+    const auto figure = [](std::optional<int> ms) {
+        return ms ? digits(*ms) + QLatin1Char(' ') + kMilliseconds : QStringLiteral("نامشخص");
+    };
+    QString spoken = QStringLiteral("سودِ تونل تا سرور بازی، مسیر مستقیم ") + figure(directMs)
+        + QStringLiteral("، از تونل ") + figure(tunnelMs);
+    if (!gain.text.isEmpty())
+        spoken += QStringLiteral("، ") + gain.text;
     return {
+        {QStringLiteral("spoken"), spoken},
         {QStringLiteral("title"), QStringLiteral("سودِ تونل تا سرور بازی")},
         {QStringLiteral("directLabel"), QStringLiteral("مسیر مستقیم")},
         {QStringLiteral("direct"), directMs ? digits(*directMs) : kDash},

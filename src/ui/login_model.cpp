@@ -55,6 +55,11 @@ QString LoginModel::codeSentLine() const
            + QStringLiteral("</font> فرستادیم");
 }
 
+QString LoginModel::codeSentSpoken() const
+{
+    return QStringLiteral("یک کد ۵ رقمی به ") + displayPhone(normalizePhone(m_phoneText)) + QStringLiteral(" فرستادیم");
+}
+
 QString LoginModel::resendText() const
 {
     if (m_remaining <= 0)

@@ -25,6 +25,8 @@ class LoginModel : public QObject
     Q_PROPERTY(bool codeComplete READ codeComplete NOTIFY changed)
     Q_PROPERTY(int focusBox READ focusBox NOTIFY changed)
     Q_PROPERTY(QString codeSentLine READ codeSentLine NOTIFY changed)
+    // The same line without its markup, for screen readers.
+    Q_PROPERTY(QString codeSentSpoken READ codeSentSpoken NOTIFY changed)
     Q_PROPERTY(int remainingSeconds READ remainingSeconds NOTIFY countdownChanged)
     Q_PROPERTY(QString resendText READ resendText NOTIFY countdownChanged)
 
@@ -45,6 +47,7 @@ public:
     bool codeComplete() const { return m_boxes.code().size() == CodeBoxes::count; }
     int focusBox() const { return m_boxes.focus; }
     QString codeSentLine() const;
+    QString codeSentSpoken() const;
     int remainingSeconds() const { return m_remaining; }
     int resendSeconds() const { return m_resendSeconds; }
     QString resendText() const;

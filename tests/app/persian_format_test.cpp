@@ -27,6 +27,10 @@ private Q_SLOTS:
         QTest::newRow("Persian first: unchanged") << "نسخه ۱ آماده است" << "نسخه ۱ آماده است";
         QTest::newRow("digits in Persian text become Persian")
             << "PNG، JPEG یا WebP تا 2 مگابایت" << rlm + "PNG، JPEG یا WebP تا ۲ مگابایت";
+        QTest::newRow("a Latin name keeps its digits")
+            << "اترنت · w4-lan، 2 میلی‌ثانیه تا مودم" << "اترنت · w4-lan، ۲ میلی‌ثانیه تا مودم";
+        QTest::newRow("a Latin word with a digit inside a Persian sentence")
+            << "در PS5 و Xbox Series X" << "در PS5 و Xbox Series X";
         QTest::newRow("a phone in its isolate does not decide the direction")
             << QString(QChar(0x2066)) + "+۹۸ ۹۱۲" + QChar(0x2069) + " کد" << QString(QChar(0x2066)) + "+۹۸ ۹۱۲" + QChar(0x2069) + " کد";
         QTest::newRow("no Persian letters: left alone") << "Debian GNU/Linux 12" << "Debian GNU/Linux 12";

@@ -18,6 +18,18 @@ using namespace velmora;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Failed games fetches seen in the log: the fetch a new set of clients starts cannot be
+// awaited from outside, and must end before its settings store goes.
+int g_gamesFetchFailures = 0;
+QtMessageHandler g_previousHandler = nullptr;
+void countGamesFetchFailures(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QStringLiteral("فهرست بازی")))
+        ++g_gamesFetchFailures;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
 ServerNode node(const QString& id, NodeRole role)
 {
     ServerNode n;
@@ -255,6 +267,37 @@ private Q_SLOTS:
         for (const Announcement& a : catalogue.shownAnnouncements())
             ids << a.id;
         QCOMPARE(ids, (QStringList{"a1", "a3"}));
+    }
+
+    // A start with a saved session: the shell is up before the signed-in clients are made,
+    // so the first ask finds no content client; the announcements come once it exists.
+    void announcementsComeWhenTheClientsAreMadeAfterTheShell()
+    {
+        StartupValues values;
+        values.token = QStringLiteral("saved-token");
+        makeRoot(values);
+        m_backend.announcements = {announcement("a1"), announcement("a2")};
+        ShellCatalogue::Sources sources = m_backend.sources();
+        auto fetch = sources.fetchAnnouncements;
+        AppRoot* root = m_root.get();
+        sources.fetchAnnouncements = [root, fetch]() -> QCoro::Task<std::optional<QList<Announcement>>> {
+            if (!root->services().content)
+                co_return std::nullopt;
+            co_return co_await fetch();
+        };
+        ShellCatalogue catalogue(root, sources);
+        catalogue.start();
+        QTest::qWait(50);
+        QVERIFY(catalogue.shownAnnouncements().isEmpty());
+        g_gamesFetchFailures = 0;
+        g_previousHandler = qInstallMessageHandler(countGamesFetchFailures);
+        root->start();
+        const bool shown = test::waitUntil([&] { return catalogue.shownAnnouncements().size() == 2; });
+        const bool fetchEnded = test::waitUntil([] { return g_gamesFetchFailures > 0; });
+        qInstallMessageHandler(g_previousHandler);
+        QVERIFY(shown);
+        QVERIFY(fetchEnded);
+        QCOMPARE(m_backend.announcementCalls, 1);
     }
 
     void dismissingDuringALoadIsNotUndone()

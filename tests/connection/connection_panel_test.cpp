@@ -362,12 +362,16 @@ private Q_SLOTS:
         f.rig.gatewayAnswersFrom = 1;
         QVERIFY(test::waitUntil([&] { return f.panel->state() == PingOrbState::on; }, 3s));
         QCOMPARE(f.panel->reconnectAttempts(), 0);
+        // The notice of the drop gives way to one saying the connection is back, once.
+        QCOMPARE(f.notices.size(), 2);
+        QCOMPARE(f.notices.at(1).first().toString(), QStringLiteral("اتصال دوباره برقرار شد."));
         QCOMPARE(requestsTo(f.stub, "/api/app/sessions").size(), 1);
         QVERIFY(requestsTo(f.stub, "/api/app/sessions/ps1/end").isEmpty());
         QVERIFY(test::runVoidTask(f.panel->runDisconnect()));
         QVERIFY(test::waitUntil([&] { return requestsTo(f.stub, "/api/app/sessions/ps1/end").size() == 1; }));
         QTest::qWait(100);
         QCOMPARE(requestsTo(f.stub, "/api/app/sessions/ps1/end").size(), 1);
+        QCOMPARE(f.notices.size(), 2);
     }
 
     // Every attempt fails: the orb goes off with the failure's message and the play

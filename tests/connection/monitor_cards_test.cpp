@@ -12,6 +12,7 @@ using MaybeMeasurement = std::optional<TargetMeasurement>;
 Q_DECLARE_METATYPE(MaybeCheck)
 Q_DECLARE_METATYPE(MaybeMeasurement)
 Q_DECLARE_METATYPE(LinkVerdict)
+Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 
@@ -262,6 +263,32 @@ private Q_SLOTS:
         QCOMPARE(card["label"].toString(), pingQualityLabel(PingQuality::unknown));
         for (const QVariant& color : card["barColors"].toList())
             QCOMPARE(color.value<QColor>(), dim);
+    }
+
+    // The card read as one element: every figure named, nothing but commas when unknown.
+    void gainCardIsSpokenAsOneSentence_data()
+    {
+        QTest::addColumn<bool>("hasTarget");
+        QTest::addColumn<std::optional<int>>("direct");
+        QTest::addColumn<std::optional<int>>("tunnel");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("both known, the tunnel wins")
+            << true << std::optional(68) << std::optional(50)
+            << "سودِ تونل تا سرور بازی، مسیر مستقیم ۶۸ میلیثانیه، از تونل ۵۰ میلیثانیه، ۱۸ میلی‌ثانیه کمتر از مسیر مستقیم";
+        QTest::newRow("nothing measured yet")
+            << true << std::optional<int>() << std::optional<int>()
+            << "سودِ تونل تا سرور بازی، مسیر مستقیم نامشخص، از تونل نامشخص، پیش از اتصال اندازه گرفته نشد";
+        QTest::newRow("no game server: no card") << false << std::optional(68) << std::optional(50) << "";
+    }
+    void gainCardIsSpokenAsOneSentence()
+    {
+        QFETCH(bool, hasTarget);
+        QFETCH(std::optional<int>, direct);
+        QFETCH(std::optional<int>, tunnel);
+        QFETCH(QString, spoken);
+        const QVariantMap card = gainCard(hasTarget, direct, tunnel);
+        QCOMPARE(card.value("spoken").toString(), spoken);
+        QCOMPARE(card.value("title").toString().isEmpty(), spoken.isEmpty());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/persian_format.h"
 
+#include <QFont>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -37,6 +38,8 @@ bool clippedAway(const QQuickItem* item)
     }
     return false;
 }
+
+constexpr qreal kSmallestTextPx = 11;
 
 // A digit standing as a number; digits inside a Latin name ("PS5") are part of the name.
 const QRegularExpression kLatinDigit(QStringLiteral("(?<![A-Za-z0-9])[0-9]+(?![A-Za-z])"));
@@ -147,6 +150,15 @@ QStringList screenProblems(QQuickItem* root, QSize window, const QStringList& wh
             problems.append(QStringLiteral("leaves the window: ") + text);
         if (item->property("truncated").toBool() && wholeTexts.contains(text))
             problems.append(QStringLiteral("cut: ") + text);
+        // Icons are glyphs of an icon font, not words: only words must stay readable.
+        const QFont font = item->property("font").value<QFont>();
+        if (!font.family().startsWith(QStringLiteral("Material Icons")) && font.pixelSize() > 0) {
+            qreal scale = 1;
+            for (const QQuickItem* a = item; a; a = a->parentItem())
+                scale *= a->scale();
+            if (font.pixelSize() * scale < kSmallestTextPx - 0.01)
+                problems.append(QStringLiteral("smaller than %1 px (%2 px): ").arg(kSmallestTextPx).arg(font.pixelSize() * scale, 0, 'f', 1) + text);
+        }
     }
     return problems;
 }

@@ -14,7 +14,8 @@ namespace velmora::test {
 // - a text with Persian letters whose paragraph does not run right to left, or that holds
 //   Latin digits;
 // - a text that reaches outside the window's width;
-// - a text that is cut (elided) although it is one of `wholeTexts`.
+// - a text that is cut (elided) although it is one of `wholeTexts`;
+// - a text drawn smaller than 11 px (its size times the scale of its ancestors).
 QStringList screenProblems(QQuickItem* root, QSize window, const QStringList& wholeTexts = {});
 
 // Every shown text under `root` (for finding one in a test).

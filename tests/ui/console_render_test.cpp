@@ -4,6 +4,7 @@
 // Also walked with the keyboard: every control is reached by Tab, right to left, and acts
 // on Enter or Space.
 #include "support/qml_render.h"
+#include "ui/console/console_screen_rules.h"
 #include "support/scripted_console_source.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace velmora;
 namespace states = velmora::test::console_states;
@@ -168,6 +170,27 @@ private Q_SLOTS:
         elsewhere.mode = SharingMode::wifi;
         elsewhere.hotspotOnElsewhere = true;
         QVERIFY(!render(elsewhere, "console-hotspot-elsewhere-wide", kWide).isNull());
+    }
+
+    // The PS5 menu path inside the right-to-left line: each step stands to the left of the
+    // one before it, so the arrows between them point the way the line is read.
+    void thePlayStationPathRunsRightToLeft()
+    {
+        const QString line = console_screen::playStationLine();
+        QTextLayout layout(line, QFont(QStringLiteral("Vazirmatn"), 13));
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine row = layout.createLine();
+        row.setLineWidth(4000);
+        layout.endLayout();
+        const auto xOf = [&](const QString& word) {
+            const qsizetype at = line.indexOf(word);
+            return row.cursorToX(int(at + word.size() / 2));
+        };
+        QVERIFY2(xOf(QStringLiteral("Settings")) > xOf(QStringLiteral("Network")), qPrintable(line));
+        QVERIFY2(xOf(QStringLiteral("Network")) > xOf(QStringLiteral("Set Up")), qPrintable(line));
     }
 
     void theColumnIsAtMost1040Wide()

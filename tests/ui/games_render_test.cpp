@@ -3,6 +3,7 @@
 #include "app/app_root.h"
 #include "app/settings_store.h"
 #include "support/qml_render.h"
+#include "support/screen_checks.h"
 #include "app/token_vault.h"
 #include "platform/data_protection.h"
 #include "support/http_stub.h"
@@ -11,6 +12,8 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace velmora;
@@ -150,6 +153,64 @@ private Q_SLOTS:
         // Only Rift Runners, which has no cover; it is the selected one.
         QCOMPARE(countPixels(image, isCover), 0);
         QVERIFY(countPixels(image, isMint) > 200);
+    }
+
+    // Arrow keys move between the tiles by where they are drawn: Left to the tile on the
+    // left, Down to the one below (across sections too), and back.
+    void arrowKeysMoveBetweenTiles()
+    {
+        const QImage image = test::renderQml(screenQml(m_http->baseUrl(), "dust", "", false, 1180), QSize(1180, 900),
+                                             "games-arrows", {}, 300, [](QQuickItem* root) {
+            QQuickWindow* window = root->window();
+            QTest::qWait(300);
+            QList<QQuickItem*> tiles;
+            for (QQuickItem* item : test::allItems(root)) {
+                if (test::isA(item, "GameTile") && test::isShown(item))
+                    tiles.append(item);
+            }
+            QVERIFY(tiles.size() > 4);
+            const auto centre = [](QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+            // The first tile of reading order: the top right one.
+            QQuickItem* start = tiles.first();
+            start->forceActiveFocus(Qt::TabFocusReason);
+            const auto press = [&](Qt::Key key) {
+                QTest::keyClick(window, key);
+                QTest::qWait(20);
+                return window->activeFocusItem();
+            };
+            QQuickItem* left = press(Qt::Key_Left);
+            QVERIFY(test::isA(left, "GameTile") && left != start);
+            QVERIFY(qAbs(centre(left).y() - centre(start).y()) < 1 && centre(left).x() < centre(start).x());
+            QCOMPARE(press(Qt::Key_Right), start);
+            QQuickItem* below = press(Qt::Key_Down);
+            QVERIFY(test::isA(below, "GameTile") && below != start);
+            QVERIFY(centre(below).y() > centre(start).y() && qAbs(centre(below).x() - centre(start).x()) < 1);
+            QCOMPARE(press(Qt::Key_Up), start);
+            // Nothing above the first row: the focus stays.
+            QCOMPARE(press(Qt::Key_Up), start);
+        });
+        QVERIFY(!image.isNull());
+    }
+
+    // The search's clear control hides once it has cleared the text: the focus goes back to
+    // the field, never staying on a control nobody sees.
+    void clearingTheSearchKeepsTheFocusInTheField()
+    {
+        const QImage image = test::renderQml(screenQml(m_http->baseUrl(), "", "rift", false, 1180), QSize(1180, 740),
+                                             "games-search-cleared", {}, 300, [](QQuickItem* root) {
+            QQuickWindow* window = root->window();
+            QTest::qWait(200);
+            QQuickItem* clear = test::tabTo(*window, [](QQuickItem* item) { return test::within(item, "SearchField") && test::isA(item, "Icon"); });
+            QVERIFY2(clear, "Tab reaches the clear control");
+            QTest::keyClick(window, Qt::Key_Return);
+            QTest::qWait(50);
+            QVERIFY(!clear->isVisible());
+            QQuickItem* focused = window->activeFocusItem();
+            QVERIFY(focused && test::isShown(focused));
+            QVERIFY(test::within(focused, "SearchField"));
+            QVERIFY(test::isA(focused, "QQuickTextField") || test::isA(focused, "TextField"));
+        });
+        QVERIFY(!image.isNull());
     }
 
     void narrowAndEmptyStates()

@@ -157,6 +157,33 @@ private Q_SLOTS:
         QVERIFY(!test::renderQml(kHome, QSize(460, 900), "home-off-compact", properties()).isNull());
     }
 
+    // Three banners at the default window size: the page scrolls, no text shrinks below
+    // 11 px (the render fails on one that does).
+    void threeBannersKeepTheTextsReadable()
+    {
+        ShellCatalogue::Sources sources;
+        sources.fetchServers = someServers;
+        sources.fetchAnnouncements = []() -> QCoro::Task<std::optional<QList<Announcement>>> {
+            QList<Announcement> list;
+            for (const char* id : {"a1", "a2", "a3"}) {
+                Announcement a;
+                a.id = QString::fromLatin1(id);
+                a.title = QStringLiteral("به‌روزرسانی سرورها");
+                a.body = QStringLiteral("امشب چند دقیقه سرورهای آلمان در دسترس نیستند.");
+                list.append(a);
+            }
+            co_return list;
+        };
+        ShellCatalogue catalogue(m_root.get(), sources);
+        QVERIFY(test::runVoidTask(catalogue.loadServers()));
+        QVERIFY(test::runVoidTask(catalogue.loadAnnouncements()));
+        QCOMPARE(catalogue.shownAnnouncements().size(), 3);
+        QVariantMap props = properties();
+        props.insert("catalogue", QVariant::fromValue<QObject*>(&catalogue));
+        // The page area of the 1180 × 740 window: less the rail and the top bar.
+        QVERIFY(!test::renderQml(kHome, QSize(1100, 696), "home-three-banners-wide", props).isNull());
+    }
+
     // The console-sharing card while an Xbox is shared by cable; tapping it opens the console tab.
     void sharingCardOn()
     {

@@ -5,11 +5,14 @@
 #include "latency/route_trial.h"
 #include "support/coro_test.h"
 #include "support/qml_render.h"
+#include "support/screen_checks.h"
 #include "support/scripted_route_tester.h"
 #include "ui/route_trial_sheet.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 
 using namespace velmora;
@@ -133,10 +136,14 @@ class RouteTrialRenderTest : public QObject
         QVERIFY(test::waitUntil([&] { return !m_sheet->running(); }));
     }
 
-    QImage renderDialog(QSize size, const QString& name)
+    QImage renderDialog(QSize size, const QString& name, const std::function<void(QQuickItem*)>& then = {})
     {
         return test::renderQml(kDialogQml, size, name, {{"given", QVariant::fromValue<QObject*>(m_sheet.get())}}, 600,
-                               [](QQuickItem* item) { QMetaObject::invokeMethod(item, "show"); });
+                               [&](QQuickItem* item) {
+                                   QMetaObject::invokeMethod(item, "show");
+                                   if (then)
+                                       then(item);
+                               });
     }
 
 private Q_SLOTS:
@@ -208,6 +215,57 @@ private Q_SLOTS:
         // 62 % of 760 is below the floor: the panel is 472 px wide.
         const int left = firstDrawnColumn(image, image.height() / 2);
         QVERIFY2(left > 130 && left < 160, qPrintable(QString::number(left)));
+    }
+
+    // The routes by keyboard: the dialog opens with the first route focused, its ring drawn
+    // whole inside the list; Down and Up move between the rows, and the list scrolls to keep
+    // the focused one in view, like every other list.
+    void routesByKeyboard()
+    {
+        makeSheet(true);
+        finishedTrial();
+        const QImage image = renderDialog(QSize(1100, 430), "route-dialog-keys", [](QQuickItem* root) {
+            QQuickWindow* window = root->window();
+            QTest::qWait(400);
+            QQuickItem* list = nullptr;
+            for (QQuickItem* item : test::allItems(window->contentItem())) {
+                if (test::isA(item, "QQuickListView") && test::isShown(item))
+                    list = item;
+            }
+            QVERIFY(list);
+            const auto focusedRow = [&] {
+                QQuickItem* focused = window->activeFocusItem();
+                return test::isA(focused, "RouteTrialRow") ? focused : nullptr;
+            };
+            const auto ringInside = [&](QQuickItem* row) {
+                const QRectF ring = row->mapRectToItem(list, QRectF(-3, -3, row->width() + 6, row->height() + 6));
+                return ring.top() >= -0.5 && ring.bottom() <= list->height() + 0.5 && ring.left() >= -0.5
+                       && ring.right() <= list->width() + 0.5;
+            };
+            QQuickItem* first = focusedRow();
+            QVERIFY2(first, "the dialog opens with the first route focused");
+            QVERIFY(test::focusRingShown(first));
+            QVERIFY2(ringInside(first), "the first row's ring is cut by the list");
+            QSet<QQuickItem*> seen{first};
+            const int rows = list->property("count").toInt();
+            QVERIFY(rows > 5);
+            for (int i = 1; i < rows; ++i) {
+                QTest::keyClick(window, Qt::Key_Down);
+                QTest::qWait(30);
+                QQuickItem* row = focusedRow();
+                QVERIFY2(row && !seen.contains(row), qPrintable(QStringLiteral("Down %1 reached no new row").arg(i)));
+                seen.insert(row);
+                QVERIFY2(ringInside(row), qPrintable(QStringLiteral("row %1 is out of view").arg(i)));
+            }
+            for (int i = 1; i < rows; ++i)
+                QTest::keyClick(window, Qt::Key_Up);
+            QTest::qWait(30);
+            QQuickItem* back = focusedRow();
+            QVERIFY(back);
+            QVERIFY(ringInside(back));
+            QCOMPARE(back->property("key"), first->property("key"));
+        });
+        QVERIFY(!image.isNull());
     }
 
     void serverCardOff()

@@ -7,12 +7,16 @@
 #include "support/coro_test.h"
 #include "support/http_stub.h"
 #include "support/qml_render.h"
+#include "support/screen_checks.h"
 #include "support/temp_data_dir.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QAccessible>
 #include <QTest>
+#include <functional>
 
 using namespace velmora;
 using namespace std::chrono_literals;
@@ -137,6 +141,87 @@ private Q_SLOTS:
     {
         signIn(true);
         const QImage image = test::renderQml(tabQml(false, "about", ""), QSize(1180, 740), "settings-wide-about", {}, 900);
+        QVERIFY(!image.isNull());
+    }
+
+    // A link button reached by Tab is the whole card: it keeps its size and shows its ring.
+    void linkButtonsKeepTheirSizeWhenFocused()
+    {
+        signIn(true);
+        const QImage image = test::renderQml(tabQml(false, "about", ""), QSize(1180, 740), "settings-about-link-focus", {}, 400,
+                                             [](QQuickItem* root) {
+            QQuickWindow* window = root->window();
+            QTest::qWait(900);
+            QQuickItem* link = test::tabTo(*window, [](QQuickItem* item) {
+                return test::within(item, "AboutSectionView") && test::says(item, QStringLiteral("تلگرام"));
+            });
+            QVERIFY2(link, "Tab reaches the Telegram button");
+            QVERIFY(test::isA(link, "Card"));
+            QVERIFY(test::focusRingShown(link));
+            QVERIFY(link->width() > 60 && link->height() == 44);
+        });
+        QVERIFY(!image.isNull());
+    }
+
+    // Rows as a screen reader meets them: one button or one check box each, with its state;
+    // no hidden switch (that toggling would log the user out).
+    void rowsAreOneControlEach()
+    {
+        signIn(true);
+        const QImage image = test::renderQml(tabQml(false, "account", ""), QSize(1180, 740), "settings-rows-read", {}, 400,
+                                             [](QQuickItem* root) {
+            QTest::qWait(300);
+            // The tree a screen reader walks: ignored items are not in it.
+            QStringList found;
+            const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* a) {
+                for (int i = 0; a && i < a->childCount(); ++i) {
+                    QAccessibleInterface* child = a->child(i);
+                    if (!child)
+                        continue;
+                    auto* item = qobject_cast<QQuickItem*>(child->object());
+                    const QAccessible::Role role = child->role();
+                    if (item && test::within(item, "SettingsRow") && !child->state().invisible
+                        && (role == QAccessible::CheckBox || role == QAccessible::Button))
+                        found << (role == QAccessible::CheckBox ? QStringLiteral("check:") : QStringLiteral("button:"))
+                                     + child->text(QAccessible::Name)
+                                     + (child->state().checked ? QStringLiteral(":on") : QStringLiteral(":off"));
+                    walk(child);
+                }
+            };
+            walk(QAccessible::queryAccessibleInterface(root->window()));
+            const QString reconnect = QStringLiteral("check:وصل شدن دوباره‌ی خودکار:%1").arg(AppRoot::instance()->autoReconnect() ? "on" : "off");
+            QVERIFY2(found.contains(reconnect), qPrintable(found.join(" | ")));
+            QVERIFY2(found.contains(QStringLiteral("button:خروج از حساب:off")), qPrintable(found.join(" | ")));
+            QCOMPARE(found.filter(QStringLiteral("خروج از حساب")).size(), 1);
+            QVERIFY2(found.filter(QStringLiteral("وصل شدن دوباره")).size() == 1, qPrintable(found.join(" | ")));
+        });
+        QVERIFY(!image.isNull());
+    }
+
+    // Compact: a row opens its section with the focus on "back"; back returns it to the row.
+    void compactSectionsHandTheFocusOn()
+    {
+        signIn(true);
+        const QImage image = test::renderQml(tabQml(true, "account", ""), QSize(460, 740), "settings-compact-keys", {}, 400,
+                                             [](QQuickItem* root) {
+            QQuickWindow* window = root->window();
+            QTest::qWait(300);
+            QQuickItem* about = test::tabTo(*window, [](QQuickItem* item) {
+                return test::isA(item, "SettingsRow") && test::says(item, QStringLiteral("درباره Velmora"));
+            });
+            QVERIFY(about);
+            QTest::keyClick(window, Qt::Key_Return);
+            QTest::qWait(200);
+            QQuickItem* focused = window->activeFocusItem();
+            QVERIFY(focused && test::isShown(focused));
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(focused);
+            QVERIFY(a);
+            QCOMPARE(a->text(QAccessible::Name), QStringLiteral("برگشت"));
+            QTest::keyClick(window, Qt::Key_Return);
+            QTest::qWait(200);
+            focused = window->activeFocusItem();
+            QVERIFY(test::isA(focused, "SettingsRow") && test::says(focused, QStringLiteral("درباره Velmora")));
+        });
         QVERIFY(!image.isNull());
     }
 };

@@ -198,16 +198,20 @@ private Q_SLOTS:
         QVERIFY(test::waitUntil([&] { return m_root->selectedGame().has_value(); }));
         QVERIFY(test::waitUntil([&] { return shell->currentTab() == int(MainShellState::Home) && isA(focused(), "ConnectOrb"); }));
 
-        // Connect with Enter; once on, the focus is on "خاموش کن", which disconnects; then the
-        // focus is back on the orb.
+        // Connect with Enter; once on, the focus stays on the orb, where a second Enter does
+        // nothing; "خاموش کن" is a Tab away and disconnects; then the focus is back on the orb.
         QVERIFY(test::waitUntil([&] { return focused()->property("tappable").toBool(); }, 10s));
         QTest::qWait(300);
         save(QStringLiteral("keys-home"));
         key(Qt::Key_Return);
         QVERIFY(test::waitUntil([&] { return orbState() == 2; }, 10s));
-        QVERIFY(test::waitUntil([&] { return says(focused(), QStringLiteral("خاموش کن")); }));
         QTest::qWait(400);
+        QVERIFY(isA(focused(), "ConnectOrb"));
         QVERIFY(test::focusRingShown(focused()));
+        key(Qt::Key_Return);
+        QTest::qWait(600);
+        QCOMPARE(orbState(), 2);
+        QVERIFY(tabTo([](QQuickItem* item) { return says(item, QStringLiteral("خاموش کن")); }));
         save(QStringLiteral("keys-connected"));
         key(Qt::Key_Return);
         QVERIFY(test::waitUntil([&] { return orbState() == 0; }, 10s));

@@ -8,6 +8,7 @@
 #include "support/coro_test.h"
 #include "support/http_stub.h"
 #include "support/qml_render.h"
+#include "support/screen_checks.h"
 #include "support/temp_data_dir.h"
 
 #include <QBuffer>
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace velmora;
@@ -227,6 +229,43 @@ private Q_SLOTS:
         });
         QVERIFY(!image.isNull());
         QVERIFY2(countPixels(image, isShot) > 50000, "the image fills the viewer");
+    }
+
+    // A conversation by keyboard: Enter on a row opens it with the focus in the reply box;
+    // Tab leaves the box instead of typing a tab; Esc goes back to the list, where the focus
+    // lands on a conversation again instead of falling out of the page.
+    void threadByKeyboard()
+    {
+        startRoot(true);
+        const QImage image = test::renderQml(pageQml(false), QSize(1100, 1300), QStringLiteral("support-thread-keys"), {}, 600,
+                                             [](QQuickItem* root) {
+            QQuickWindow* window = root->window();
+            QObject* panel = panelOf(root);
+            QVERIFY(panel);
+            QVERIFY(test::waitUntil([&] { return panel->property("ticketRows").toList().size() > 0; }));
+            QTest::qWait(200);
+            QQuickItem* row = nullptr;
+            for (QQuickItem* item : test::allItems(root)) {
+                if (test::isA(item, "TicketRow") && test::isShown(item) && !row)
+                    row = item;
+            }
+            QVERIFY(row);
+            row->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(window, Qt::Key_Return);
+            QVERIFY(test::waitUntil([&] { return panel->property("face").toInt() == 2; }));
+            QVERIFY(test::waitUntil([&] { return test::isA(window->activeFocusItem(), "QQuickTextArea")
+                                                 || test::isA(window->activeFocusItem(), "TextArea"); }));
+            QQuickItem* box = window->activeFocusItem();
+            QTest::keyClick(window, Qt::Key_Tab);
+            QVERIFY2(window->activeFocusItem() != box, "Tab stayed in the reply box");
+            QVERIFY(!box->property("text").toString().contains(QLatin1Char('\t')));
+            QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(window->activeFocusItem(), box);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QVERIFY(test::waitUntil([&] { return panel->property("face").toInt() == 0; }));
+            QVERIFY(test::waitUntil([&] { return test::isA(window->activeFocusItem(), "TicketRow"); }));
+        });
+        QVERIFY(!image.isNull());
     }
 
     void closedThread()

@@ -274,8 +274,12 @@ std::optional<QString> nameServerWarning(const ConsoleScreenState& s)
 
 QString playStationLine()
 {
-    return QStringLiteral("در PS5: Settings ← Network ← Set Up Internet Connection، بعد روی همین اتصال Advanced Settings. "
-                          "هر چهار مورد بالا را روی Manual بگذار و MTU را هم روی ")
+    // Right-to-left marks around each arrow: the menu names then follow one another from
+    // right to left like the sentence, so the arrows point the way the path is read.
+    const QString arrow = QStringLiteral(" \u200F←\u200F ");
+    return QStringLiteral("در PS5: Settings") + arrow + QStringLiteral("Network") + arrow
+        + QStringLiteral("Set Up Internet Connection، بعد روی همین اتصال Advanced Settings. "
+                         "هر چهار مورد بالا را روی Manual بگذار و MTU را هم روی ")
         + toPersianDigits(kMtu) + QStringLiteral(".");
 }
 

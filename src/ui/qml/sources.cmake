@@ -11,6 +11,7 @@ qt_target_qml_sources(velmora_core
     ui/qml/common/KeepFocusInView.qml
     ui/qml/common/FocusRing.qml
     ui/qml/common/Icon.qml
+    ui/qml/common/InfoText.qml
     ui/qml/common/LinkButton.qml
     ui/qml/common/PageBackdrop.qml
     ui/qml/common/PrimaryButton.qml

@@ -6,6 +6,7 @@ Column {
     property bool compact: false
     spacing: 10
     Image {
+        Accessible.ignored: true
         anchors.horizontalCenter: parent.horizontalCenter
         source: "qrc:/assets/brand/emblem.png"
         width: parent.compact ? 44 : 52
@@ -13,8 +14,9 @@ Column {
         smooth: true
         mipmap: true
     }
-    Text {
+    InfoText {
         anchors.horizontalCenter: parent.horizontalCenter
+        heading: true
         text: PersianFormat.text("Velmora")
         font.family: Theme.fontFamily
         font.pixelSize: 21
@@ -22,7 +24,7 @@ Column {
         font.letterSpacing: 0.3
         color: Theme.text
     }
-    Text {
+    InfoText {
         anchors.horizontalCenter: parent.horizontalCenter
         visible: !parent.compact
         text: "بازی روان، بدون دردسر"

@@ -10,6 +10,10 @@ Rectangle {
     border.width: 1
     border.color: Theme.withAlpha(Theme.danger, 0.25)
     implicitHeight: Math.max(44, message.implicitHeight + 24)
+    // An alert: screen readers speak it as it appears.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: root.text
+    Accessible.ignored: !visible || root.text.length === 0
     implicitWidth: 320
     Icon {
         id: icon

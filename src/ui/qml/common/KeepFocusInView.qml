@@ -16,9 +16,11 @@ QtObject {
             return
         const top = focused.mapToItem(flickable.contentItem, 0, 0).y - margin
         const bottom = top + focused.height + 2 * margin
-        const maxY = Math.max(0, flickable.contentHeight - flickable.height)
+        // A list view's content can start above 0 (its origin) and have margins.
+        const minY = flickable.originY - flickable.topMargin
+        const maxY = Math.max(minY, flickable.originY + flickable.contentHeight + flickable.bottomMargin - flickable.height)
         if (top < flickable.contentY)
-            flickable.contentY = Math.max(0, top)
+            flickable.contentY = Math.max(minY, top)
         else if (bottom > flickable.contentY + flickable.height)
             flickable.contentY = Math.min(maxY, bottom - flickable.height)
     }

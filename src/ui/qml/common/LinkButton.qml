@@ -9,6 +9,11 @@ Text {
     font.pixelSize: 13
     color: enabled ? (mouse.containsMouse ? Theme.accentLight : Theme.accent) : Theme.textSecondary
     activeFocusOnTab: enabled
+    Accessible.role: Accessible.Button
+    Accessible.name: root.text
+    Accessible.description: root.enabled ? "" : "غیرفعال"
+    Accessible.ignored: !visible
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true

@@ -16,6 +16,12 @@ Item {
     opacity: 1
     activeFocusOnTab: true
 
+    Accessible.role: Accessible.Button
+    Accessible.name: root.text
+    Accessible.description: root.busy ? "در حال انجام" : (root.enabled ? "" : "غیرفعال")
+    Accessible.ignored: !visible
+    Accessible.onPressAction: if (root.active) root.clicked()
+
     readonly property bool active: enabled && !busy
     readonly property bool hovered: mouse.containsMouse
 
@@ -77,6 +83,7 @@ Item {
             }
         }
         BusyIndicator {
+            Accessible.ignored: !visible
             anchors.centerIn: parent
             width: 20; height: 20
             running: visible && root.busy && WindowActivity.active

@@ -9,6 +9,13 @@ Rectangle {
     property string hint
     signal edited(string text)
     function focusInput() { input.forceActiveFocus(Qt.TabFocusReason) }
+    // The clear control hides once the text is gone: the focus goes back to the field
+    // instead of staying on a control nobody sees.
+    function clearText() {
+        input.clear()
+        root.edited("")
+        input.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     implicitHeight: 50
     implicitWidth: 360
@@ -53,15 +60,22 @@ Rectangle {
         font.pixelSize: 14
         horizontalAlignment: TextInput.AlignLeft
         onTextEdited: root.edited(text)
+        Accessible.name: root.hint
+        Accessible.ignored: !visible
+        Accessible.searchEdit: true
     }
     Icon {
         id: clear
         name: "close"
         activeFocusOnTab: visible
+        Accessible.role: Accessible.Button
+        Accessible.name: "پاک کردن جستجو"
+        Accessible.ignored: !visible
+        Accessible.onPressAction: root.clearText()
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                 event.accepted = true
-                { input.clear(); root.edited("") }
+                root.clearText()
             }
         }
         FocusRing { targetRadius: 9; gap: 5 }
@@ -77,7 +91,7 @@ Rectangle {
             anchors.margins: -6
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: { input.clear(); root.edited("") }
+            onClicked: root.clearText()
         }
     }
 }

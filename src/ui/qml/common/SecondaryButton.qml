@@ -12,6 +12,11 @@ Item {
     implicitWidth: row.implicitWidth + 36
     implicitHeight: compact ? 44 : 52
     activeFocusOnTab: enabled
+    Accessible.role: Accessible.Button
+    Accessible.name: root.text
+    Accessible.description: root.enabled ? "" : "غیرفعال"
+    Accessible.ignored: !visible
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true

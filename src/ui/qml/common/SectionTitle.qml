@@ -7,8 +7,9 @@ Item {
     property real gapAbove: 26
     implicitWidth: label.implicitWidth
     implicitHeight: gapAbove + label.implicitHeight + 12
-    Text {
+    InfoText {
         id: label
+        heading: true
         y: parent.gapAbove
         width: parent.width
         font.family: Theme.fontFamily

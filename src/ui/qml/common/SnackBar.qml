@@ -32,6 +32,10 @@ Item {
         border.color: Theme.hairline
         opacity: 0
         visible: opacity > 0
+        // An alert: screen readers speak each notice as it appears.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: label.text
+        Accessible.ignored: !visible
         Behavior on opacity { NumberAnimation { duration: 180 } }
         Behavior on y { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
         Text {

@@ -13,6 +13,12 @@ Item {
     implicitWidth: row.implicitWidth + 20
     implicitHeight: 36
     activeFocusOnTab: enabled
+    Accessible.role: Accessible.Button
+    Accessible.name: root.text
+    // A disabled button says why, as its tooltip does.
+    Accessible.description: root.enabled ? "" : (root.disabledReason.length > 0 ? "غیرفعال، " + root.disabledReason : "غیرفعال")
+    Accessible.ignored: !visible
+    Accessible.onPressAction: if (root.enabled) root.clicked()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true

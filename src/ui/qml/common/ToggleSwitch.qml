@@ -10,6 +10,8 @@ Item {
     property bool checked: false
     property bool busy: false
     property string label
+    // Why the switch cannot be used now, read with its disabled state.
+    property string disabledReason
     signal toggled()
 
     readonly property bool acts: enabled && !busy
@@ -24,11 +26,14 @@ Item {
     Accessible.checkable: true
     Accessible.checked: root.checked
     Accessible.focusable: root.enabled
+    Accessible.description: root.busy ? "در حال انجام"
+                          : root.enabled ? "" : (root.disabledReason.length > 0 ? "غیرفعال، " + root.disabledReason : "غیرفعال")
+    Accessible.ignored: !visible
     Accessible.onPressAction: root.activate()
     Accessible.onToggleAction: root.activate()
 
     function activate() {
-        if (root.acts)
+        if (root.acts && root.visible)
             root.toggled()
     }
 
@@ -54,6 +59,7 @@ Item {
         color: root.checked ? Theme.textOnAccent : Theme.textSecondary
         Behavior on anchors.leftMargin { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
         BusyIndicator {
+            Accessible.ignored: !visible
             anchors.centerIn: parent
             width: parent.width + 2
             height: width

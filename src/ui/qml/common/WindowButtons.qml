@@ -24,7 +24,9 @@ Row {
             color: modelData.color
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
-            Accessible.name: modelData.label
+            Accessible.ignored: !visible
+            Accessible.name: modelData.key === "maximize" && root.maximized ? "بازگرداندن اندازه" : modelData.label
+            Accessible.onPressAction: button.act()
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                     event.accepted = true

@@ -18,6 +18,8 @@ Item {
     Accessible.checkable: true
     Accessible.checked: row.selected
     Accessible.onPressAction: row.activate()
+    Accessible.description: [row.adapter.description || "", row.enabled ? "" : "غیرفعال"].filter((t) => t.length > 0).join("، ")
+    Accessible.ignored: !visible
     opacity: enabled ? 1 : 0.55
     Behavior on opacity { NumberAnimation { duration: 140 } }
 

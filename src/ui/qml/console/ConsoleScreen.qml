@@ -165,6 +165,7 @@ Item {
                             height: 52
                             spacing: 10
                             BusyIndicator {
+                                Accessible.ignored: !visible
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 18
                                 height: 18
@@ -172,7 +173,7 @@ Item {
                                 running: page.adaptersReading && WindowActivity.active
                                 palette.dark: Theme.accent
                             }
-                            Text {
+                            InfoText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: page.readingText
                                 font.family: Theme.fontFamily
@@ -191,7 +192,7 @@ Item {
                                 onChosen: (name) => page.chooseAdapter(name)
                             }
                         }
-                        Text {
+                        InfoText {
                             visible: page.adaptersEmptyText.length > 0
                             width: parent.width - 24
                             x: 12
@@ -217,8 +218,6 @@ Item {
                             iconName: "refresh"
                             enabled: page.refreshEnabled
                             activeFocusOnTab: enabled
-                            Accessible.role: Accessible.Button
-                            Accessible.name: text
                             onClicked: page.refresh()
                             Keys.onReturnPressed: page.refresh()
                             Keys.onEnterPressed: page.refresh()

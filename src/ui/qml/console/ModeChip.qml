@@ -20,6 +20,8 @@ Item {
     Accessible.checkable: true
     Accessible.checked: chip.selected
     Accessible.onPressAction: chip.activate()
+    Accessible.description: chip.chipData.enabled ? "" : ((chip.chipData.tooltip || "").length > 0 ? "غیرفعال، " + chip.chipData.tooltip : "غیرفعال")
+    Accessible.ignored: !visible
 
     function activate() {
         if (chip.acts)

@@ -9,6 +9,10 @@ Item {
     property string text
     property bool boxed: true
     implicitHeight: message.implicitHeight + (boxed ? 22 : 4)
+    // Warnings and errors are alerts a screen reader speaks as they appear.
+    Accessible.role: line.tone === Theme.textSecondary ? Accessible.StaticText : Accessible.AlertMessage
+    Accessible.name: line.text
+    Accessible.ignored: !visible || line.text.length === 0
 
     Rectangle {
         anchors.fill: parent

@@ -37,7 +37,7 @@ Card {
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
-        Text {
+        InfoText {
             width: parent.width
             text: card.model ? card.model.title : ""
             elide: Text.ElideRight
@@ -47,7 +47,7 @@ Card {
             font.weight: Font.DemiBold
             color: Theme.text
         }
-        Text {
+        InfoText {
             width: parent.width
             text: card.model ? "\u200F" + card.model.statusText : ""
             wrapMode: Text.Wrap
@@ -70,6 +70,7 @@ Card {
         checked: !!card.model && card.model.running
         busy: !!card.model && card.model.busy
         enabled: !!card.model && card.model.switchEnabled
+        disabledReason: card.model ? card.model.statusText : ""
         onToggled: card.model.toggle()
     }
 }

@@ -7,6 +7,9 @@ Row {
     property string label
     property bool done: false
     spacing: 6
+    Accessible.role: Accessible.StaticText
+    Accessible.name: step.label + "، " + (step.done ? "انجام شد" : "انجام نشده")
+    Accessible.ignored: !visible
     Icon {
         anchors.verticalCenter: parent.verticalCenter
         name: step.done ? "check_circle" : "radio_button_unchecked"

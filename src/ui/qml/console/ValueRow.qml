@@ -12,6 +12,10 @@ Item {
 
     readonly property bool loading: !!entry.loading
     implicitHeight: 50
+    // Read as one element: the label and its value (the copy button follows it).
+    Accessible.role: Accessible.StaticText
+    Accessible.name: (row.entry.label || "") + "، " + (row.loading ? "در حال آماده شدن" : (row.entry.shown || ""))
+    Accessible.ignored: !visible
 
     Text {
         id: label
@@ -33,6 +37,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: row.entry.shown || ""
         readOnly: true
+        Accessible.ignored: true
         selectByMouse: true
         activeFocusOnPress: false
         // Addresses read left to right; the value sits at the end of the row.
@@ -45,6 +50,7 @@ Item {
         selectedTextColor: Theme.text
     }
     BusyIndicator {
+        Accessible.ignored: !visible
         anchors.right: copy.left
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
@@ -68,6 +74,7 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: row.copyTooltip + " " + (row.entry.label || "")
         Accessible.onPressAction: copy.activate()
+        Accessible.ignored: !visible
         function activate() {
             if (copy.enabled)
                 row.copyRequested(row.entry.label, row.entry.value)

@@ -7,14 +7,29 @@ Item {
     property var game: ({})
     property bool selected: false
     signal clicked()
+    // An arrow key asks the screen for the tile next to this one in that direction.
+    signal arrowPressed(int dx, int dy)
 
     readonly property bool hovered: mouse.containsMouse
 
     activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: [tile.game.name || "", tile.game.hasQuality === true ? (tile.game.qualityLabel || "") : ""]
+                     .filter((t) => t.length > 0).join("، ")
+    Accessible.selectable: true
+    Accessible.selected: tile.selected
+    Accessible.ignored: !visible
+    Accessible.onPressAction: tile.clicked()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true
             tile.clicked()
+        } else if (event.key === Qt.Key_Left || event.key === Qt.Key_Right) {
+            event.accepted = true
+            tile.arrowPressed(event.key === Qt.Key_Left ? -1 : 1, 0)
+        } else if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            event.accepted = true
+            tile.arrowPressed(0, event.key === Qt.Key_Up ? -1 : 1)
         }
     }
     FocusRing { targetRadius: 20 }

@@ -20,6 +20,35 @@ Item {
     property alias searchText: search.text
     function focusFirst() { search.focusInput() }
 
+    // The nearest tile from `from` in the direction (dx, dy), by where the tiles are drawn:
+    // along the direction first, then as little sideways as possible.
+    function tileNextTo(from, dx, dy) {
+        const origin = from.mapToItem(column, from.width / 2, from.height / 2)
+        let best = null
+        let bestScore = Infinity
+        for (const tile of tiles) {
+            if (tile === from || !tile.visible)
+                continue
+            const centre = tile.mapToItem(column, tile.width / 2, tile.height / 2)
+            const along = (centre.x - origin.x) * dx + (centre.y - origin.y) * dy
+            const across = Math.abs((centre.x - origin.x) * dy) + Math.abs((centre.y - origin.y) * dx)
+            if (along < 1)
+                continue
+            const score = along + 2 * across
+            if (score < bestScore) {
+                bestScore = score
+                best = tile
+            }
+        }
+        return best
+    }
+    property var tiles: []
+    function moveFocus(from, dx, dy) {
+        const next = tileNextTo(from, dx, dy)
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Flickable {
         id: flick
         KeepFocusInView { flickable: flick }
@@ -38,7 +67,8 @@ Item {
             x: (flick.width - width) / 2
             y: flick.topPad
 
-            Text {
+            InfoText {
+                heading: true
                 width: parent.width
                 text: PersianFormat.text(games.title)
                 horizontalAlignment: Text.AlignLeft
@@ -49,7 +79,7 @@ Item {
                 lineHeight: 1.4
                 color: Theme.text
             }
-            Text {
+            InfoText {
                 width: parent.width
                 text: PersianFormat.text(games.subtitle)
                 horizontalAlignment: Text.AlignLeft
@@ -80,7 +110,7 @@ Item {
                     size: 44
                     color: Theme.textSecondary
                 }
-                Text {
+                InfoText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -90,7 +120,7 @@ Item {
                     font.weight: Font.DemiBold
                     color: Theme.text
                 }
-                Text {
+                InfoText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -125,12 +155,16 @@ Item {
                         Repeater {
                             model: section.modelData.games
                             delegate: GameTile {
+                                id: gameTile
                                 required property var modelData
                                 width: grid.tileWidth
                                 height: 168
                                 game: modelData
                                 selected: modelData.id === screen.selectedGameId
                                 onClicked: screen.gameSelected(modelData.id)
+                                onArrowPressed: (dx, dy) => screen.moveFocus(gameTile, dx, dy)
+                                Component.onCompleted: screen.tiles = screen.tiles.concat([gameTile])
+                                Component.onDestruction: screen.tiles = screen.tiles.filter((t) => t !== gameTile)
                             }
                         }
                     }

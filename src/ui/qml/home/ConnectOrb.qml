@@ -23,7 +23,8 @@ Item {
     activeFocusOnTab: tappable || activeFocus
     Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
     Accessible.name: model.accessibleName
-    Accessible.focusable: tappable
+    Accessible.focusable: tappable || activeFocus
+    Accessible.ignored: !visible
     Accessible.onPressAction: orb.activate()
 
     function activate() {

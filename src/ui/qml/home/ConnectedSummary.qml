@@ -9,7 +9,8 @@ Column {
     property bool showButton: true
     spacing: 10
 
-    Text {
+    InfoText {
+        heading: true
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         text: PersianFormat.text(summary.home.rules.connectedTitle)

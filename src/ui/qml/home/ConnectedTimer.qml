@@ -10,6 +10,10 @@ Item {
     signal tick()
 
     implicitHeight: 22
+    // One line for a screen reader: the minutes, then the relay and the exit server.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: [timer.minutesText, timer.relayName, timer.exitName].filter((t) => t.length > 0).join("، ")
+    Accessible.ignored: !visible
     implicitWidth: row.implicitWidth
 
     Timer {

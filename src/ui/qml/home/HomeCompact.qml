@@ -10,9 +10,10 @@ Item {
 
     readonly property int orbState: home.orbState
 
-    // The control the keyboard focus belongs on in the current state.
+    // The control the keyboard focus belongs on: the orb in every state, so a second Enter
+    // after connecting does not land on "خاموش کن".
     function focusTarget() {
-        return layout.orbState === 2 ? turnOff : orb
+        return orb
     }
 
     Column {

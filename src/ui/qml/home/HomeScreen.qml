@@ -43,8 +43,8 @@ FocusScope {
         else if (orbState === 1)
             panel.cancel()
     }
-    // The keyboard focus goes to the control that acts in the current state: the orb, or
-    // "خاموش کن" while connected. Called when the page opens with the focus and whenever the
+    // The keyboard focus goes to the orb, which also reads out the live latency once
+    // connected. Called when the page opens with the focus and whenever the
     // focused control stops taking input.
     function focusFirst() {
         const target = layoutLoader.item ? layoutLoader.item.focusTarget() : null

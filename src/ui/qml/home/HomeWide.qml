@@ -2,8 +2,8 @@ import QtQuick
 import Velmora
 
 // Two columns for wide windows (9 : 11): the orb on the left, the cards on the right;
-// idle and connected arrangements cross-fade. Short windows get the 560-pixel layout
-// scaled down.
+// idle and connected arrangements cross-fade. Short windows get the 560-pixel layout and
+// the page scrolls: scaling it down would shrink the captions below 11 px.
 Item {
     id: layout
     property Item home
@@ -11,17 +11,17 @@ Item {
 
     readonly property bool connected: home.connected
     readonly property real designHeight: Math.max(availableHeight - announcements.height, 560)
-    readonly property real fit: Math.min(1, Math.max(availableHeight - announcements.height, 1) / 560)
-    readonly property real columnsWidth: width / fit
+    readonly property real columnsWidth: width
     readonly property real gap: 34
     readonly property real orbColumnWidth: (columnsWidth - gap) * 9 / 20
     readonly property real cardColumnWidth: (columnsWidth - gap) * 11 / 20
 
-    height: announcements.height + (announcements.height > 0 ? 16 : 0) + designHeight * fit
+    height: announcements.height + (announcements.height > 0 ? 16 : 0) + designHeight
 
-    // The control the keyboard focus belongs on in the current state.
+    // The control the keyboard focus belongs on in the current state: the orb, also once
+    // connected (a second Enter must not land on "خاموش کن" and switch the connection off).
     function focusTarget() {
-        return layout.connected ? summary.turnOffButton : idleOrb
+        return layout.connected ? liveOrb : idleOrb
     }
 
     AnnouncementList {
@@ -38,8 +38,6 @@ Item {
         y: announcements.height + (announcements.height > 0 ? 16 : 0)
         width: layout.columnsWidth
         height: layout.designHeight
-        scale: layout.fit
-        transformOrigin: Item.TopLeft
 
         // Idle: orb and status; game card, network card and sharing row.
         Item {

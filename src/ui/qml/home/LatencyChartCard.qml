@@ -18,7 +18,9 @@ Card {
     implicitHeight: 16 + title.implicitHeight + 10 + 64 + (model.hasScale ? caption.height : 0) + 12
 
     Accessible.role: Accessible.Chart
-    Accessible.name: model.summary
+    // The summary names the chart itself; before it can be drawn, the title and why not.
+    Accessible.name: model.hasScale ? model.summary : model.title + "، " + model.placeholder
+    Accessible.ignored: !visible
 
     Text {
         id: title

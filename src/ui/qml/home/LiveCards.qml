@@ -21,6 +21,12 @@ Item {
         property var values: ({})
         radius: 16
         implicitHeight: column.implicitHeight + 28
+        // Read as one element: the title, the value with its unit, the line under it.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: [numberCard.values.title || "",
+                          (numberCard.values.value || "") + (numberCard.values.hasValue === true ? " " + (numberCard.values.unit || "") : ""),
+                          numberCard.values.sub || ""].filter((t) => t.trim().length > 0).join("، ")
+        Accessible.ignored: !visible || !numberCard.values.title
         Column {
             id: column
             x: 12
@@ -93,6 +99,9 @@ Item {
         height: root.height
         radius: 16
         implicitHeight: qualityColumn.implicitHeight + 28
+        Accessible.role: Accessible.StaticText
+        Accessible.name: [root.quality.title || "", root.quality.label || ""].filter((t) => t.length > 0).join("، ")
+        Accessible.ignored: !visible || !root.quality.title
         Column {
             id: qualityColumn
             x: 12

@@ -10,6 +10,10 @@ Item {
     property var values: ({})
 
     implicitHeight: Math.max(title.implicitHeight, numbers.implicitHeight)
+    // Read as one element: the way, its value and the detail.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: [row.values.title || "", row.values.value || "", row.values.detail || ""].filter((t) => t.length > 0).join("، ")
+    Accessible.ignored: !visible || !row.values.title
 
     Icon {
         id: icon

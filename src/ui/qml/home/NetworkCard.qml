@@ -42,7 +42,7 @@ Card {
                 size: 20
                 color: Theme.textEmphasis
             }
-            Text {
+            InfoText {
                 id: status
                 anchors.left: linkIcon.right
                 anchors.leftMargin: 8
@@ -72,7 +72,7 @@ Card {
                 color: card.hasChip ? Theme.withAlpha(card.chip.color, 0.12) : "transparent"
                 border.width: 1
                 border.color: card.hasChip ? Theme.withAlpha(card.chip.color, 0.30) : "transparent"
-                Text {
+                InfoText {
                     id: chipText
                     anchors.centerIn: parent
                     text: PersianFormat.text(card.chip.text || "")
@@ -111,6 +111,7 @@ Card {
                     color: refreshMouse.containsMouse ? Theme.accentLight : Theme.accent
                 }
                 BusyIndicator {
+                    Accessible.ignored: !visible
                     anchors.centerIn: parent
                     visible: card.busy
                     running: visible && card.busy && WindowActivity.active
@@ -128,6 +129,9 @@ Card {
                     onClicked: card.refreshRequested()
                 }
                 Accessible.role: Accessible.Button
+                Accessible.ignored: !visible
+                Accessible.name: "اندازه‌گیری دوباره"
+                Accessible.description: card.busy ? "در حال اندازه‌گیری" : ""
                 Accessible.onPressAction: if (!card.busy) card.refreshRequested()
             }
         }
@@ -170,7 +174,7 @@ Card {
                 size: 18
                 color: card.advice.color || Theme.textSecondary
             }
-            Text {
+            InfoText {
                 id: adviceText
                 anchors.left: adviceIcon.right
                 anchors.leftMargin: 8

@@ -28,6 +28,10 @@ Column {
         border.color: Theme.withAlpha(Theme.accent, 0.25)
         Icon {
         activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: "انتخاب بازی"
+        Accessible.onPressAction: placeholder.gamesRequested()
+        Accessible.ignored: !visible
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                 event.accepted = true
@@ -46,7 +50,8 @@ Column {
             onClicked: placeholder.gamesRequested()
         }
     }
-    Text {
+    InfoText {
+        heading: true
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         text: PersianFormat.text(placeholder.title)
@@ -55,7 +60,7 @@ Column {
         font.weight: Font.DemiBold
         color: Theme.text
     }
-    Text {
+    InfoText {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         text: PersianFormat.text(placeholder.hint)

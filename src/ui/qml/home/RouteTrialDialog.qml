@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -29,14 +30,28 @@ Popup {
         RouteTrialSheet {}
     }
 
+    // Where the keyboard focus was before the dialog opened; it goes back there on closing.
+    property Item returnFocus: null
     onAboutToShow: {
+        returnFocus = dialog.parent && dialog.parent.Window.window ? dialog.parent.Window.window.activeFocusItem : null
         madeChoice = false
         if (!sheet) {
             ownSheet = sheetMaker.createObject(dialog)
             ownSheet.servers = Qt.binding(function() { return dialog.servers })
         }
     }
+    // The focus moves into the new content: the first route, else the close button.
+    onOpened: {
+        const first = list.itemAtIndex(0)
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+        else
+            closeButton.forceActiveFocus(Qt.TabFocusReason)
+    }
     onClosed: {
+        if (returnFocus && returnFocus.visible && returnFocus.enabled)
+            returnFocus.forceActiveFocus(Qt.TabFocusReason)
+        returnFocus = null
         if (model)
             model.close()
         if (ownSheet) {
@@ -112,7 +127,8 @@ Popup {
                 anchors.rightMargin: 10
                 anchors.top: parent.top
                 spacing: 3
-                Text {
+                InfoText {
+                    heading: true
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     text: PersianFormat.text(dialog.model ? dialog.model.title : "")
@@ -121,7 +137,7 @@ Popup {
                     font.weight: Font.DemiBold
                     color: Theme.text
                 }
-                Text {
+                InfoText {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
@@ -136,6 +152,10 @@ Popup {
                 id: closeButton
                 anchors.right: parent.right
                 activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.ignored: !visible
+                Accessible.name: dialog.model ? dialog.model.closeTooltip : ""
+                Accessible.onPressAction: dialog.close()
                 Keys.onPressed: (event) => {
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                         event.accepted = true
@@ -224,7 +244,7 @@ Popup {
                             }
                         }
                     }
-                    Text {
+                    InfoText {
                         id: count
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
@@ -234,7 +254,7 @@ Popup {
                         color: Theme.textEmphasis
                     }
                 }
-                Text {
+                InfoText {
                     visible: text.length > 0
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
@@ -253,18 +273,34 @@ Popup {
             id: list
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: contentHeight
-            Layout.minimumHeight: Math.min(contentHeight, 120)
-            implicitHeight: contentHeight
+            Layout.preferredHeight: contentHeight + topMargin + bottomMargin
+            Layout.minimumHeight: Math.min(contentHeight + topMargin + bottomMargin, 120)
+            implicitHeight: contentHeight + topMargin + bottomMargin
             clip: true
             spacing: 8
+            // Room inside the clip for the focus ring around the first and last rows.
+            topMargin: 4
+            bottomMargin: 4
+            KeepFocusInView { flickable: list; margin: 4 }
             boundsBehavior: Flickable.StopAtBounds
             model: dialog.model ? dialog.model.rows : null
-            ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            ScrollBar.vertical: ScrollBar { Accessible.ignored: !visible; policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
             delegate: RouteTrialRow {
-                width: ListView.view.width
+                required property int index
+                // Narrower than the list by the focus ring on either side.
+                x: 4
+                width: ListView.view.width - 8
                 bestText: dialog.model ? dialog.model.bestText : ""
                 onTapped: (key) => dialog.model.select(key)
+                onArrowPressed: (dy) => {
+                    const at = index + dy
+                    if (at < 0 || at >= list.count)
+                        return
+                    list.positionViewAtIndex(at, ListView.Contain)
+                    const next = list.itemAtIndex(at)
+                    if (next)
+                        next.forceActiveFocus(Qt.TabFocusReason)
+                }
             }
         }
 

@@ -17,14 +17,27 @@ Item {
     required property bool blocked
     property string bestText
     signal tapped(string key)
+    // Up or Down asks the list for the row above or below.
+    signal arrowPressed(int dy)
 
     implicitHeight: 62
     opacity: blocked ? 0.5 : 1
     activeFocusOnTab: true
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: [row.title, row.best ? row.bestText : "", row.subtitle, row.resultText]
+                     .filter((t) => t.length > 0).join("، ")
+    Accessible.checkable: true
+    Accessible.checked: row.selected
+    Accessible.ignored: !visible
+    Accessible.onPressAction: row.tapped(row.key)
+    Accessible.onToggleAction: row.tapped(row.key)
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true
             row.tapped(row.key)
+        } else if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            event.accepted = true
+            row.arrowPressed(event.key === Qt.Key_Up ? -1 : 1)
         }
     }
     FocusRing { targetRadius: 14 }
@@ -111,6 +124,8 @@ Item {
         height: 26
 
         BusyIndicator {
+
+            Accessible.ignored: !visible
             id: spinner
             visible: row.routeState === "testing"
             running: visible && WindowActivity.active

@@ -45,7 +45,7 @@ Card {
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                Text {
+                InfoText {
                     width: parent.width
                     text: PersianFormat.text(card.game.name || "")
                     wrapMode: Text.Wrap
@@ -57,7 +57,7 @@ Card {
                     font.weight: Font.DemiBold
                     color: Theme.text
                 }
-                Text {
+                InfoText {
                     width: parent.width
                     text: PersianFormat.text(rules.caption)
                     horizontalAlignment: Text.AlignLeft

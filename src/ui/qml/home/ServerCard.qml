@@ -53,7 +53,7 @@ Item {
             anchors.left: parent.left
             width: parent.width
             spacing: 8
-            Text {
+            InfoText {
                 id: title
                 width: Math.min(implicitWidth, parent.width - (chip.visible ? chip.width + parent.spacing : 0))
                 anchors.verticalCenter: parent.verticalCenter
@@ -73,7 +73,7 @@ Item {
                 height: 22
                 radius: 11
                 color: Theme.withAlpha(rules.loadColor, 0.14)
-                Text {
+                InfoText {
                     id: chipText
                     anchors.centerIn: parent
                     text: PersianFormat.text(rules.loadText)
@@ -84,7 +84,7 @@ Item {
                 }
             }
         }
-        Text {
+        InfoText {
             width: parent.width
             text: PersianFormat.text(rules.subtitle)
             elide: Text.ElideRight

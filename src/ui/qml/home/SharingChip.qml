@@ -14,6 +14,7 @@ Card {
     Accessible.role: Accessible.Button
     Accessible.name: chip.sharing.label || ""
     Accessible.onPressAction: chip.openRequested()
+    Accessible.ignored: !visible
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true

@@ -15,7 +15,7 @@ Item {
         id: shown
         width: parent.width
         spacing: 4
-        Text {
+        InfoText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: PersianFormat.text(line.title)
@@ -25,7 +25,7 @@ Item {
             color: line.tone === "accent" ? Theme.accent : line.tone === "muted" ? Theme.textSecondary : Theme.text
             Behavior on color { ColorAnimation { duration: 240 } }
         }
-        Text {
+        InfoText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

@@ -11,9 +11,10 @@ Card {
     implicitWidth: 420
     implicitHeight: column.implicitHeight + 28
 
+    // Read as one element with the sentence the rules give; its parts stay out of the tree.
     Accessible.role: Accessible.StaticText
-    Accessible.name: PersianFormat.text((gain.title || "") + "، " + (gain.directLabel || "") + " " + (gain.direct || "")
-                                        + "، " + (gain.tunnelLabel || "") + " " + (gain.tunnel || "") + "، " + (gain.text || ""))
+    Accessible.name: gain.spoken || ""
+    Accessible.ignored: !visible || !gain.spoken
 
     component Figure: Column {
         property string label

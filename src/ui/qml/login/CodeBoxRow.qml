@@ -39,6 +39,8 @@ Row {
             horizontalAlignment: TextInput.AlignHCenter
             verticalAlignment: TextInput.AlignVCenter
             inputMethodHints: Qt.ImhDigitsOnly
+            Accessible.name: "رقم " + PersianFormat.digits(index + 1) + " از ۵ رقم کد"
+            Accessible.ignored: !visible
             font.family: Theme.fontFamily
             font.pixelSize: 24
             font.weight: Font.DemiBold

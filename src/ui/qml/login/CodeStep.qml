@@ -7,7 +7,8 @@ Column {
     required property LoginModel model
     spacing: 14
 
-    Text {
+    InfoText {
+        heading: true
         width: parent.width
         text: "کد رو وارد کن"
         font.family: Theme.fontFamily
@@ -15,8 +16,9 @@ Column {
         font.weight: Font.DemiBold
         color: Theme.text
     }
-    Text {
+    InfoText {
         width: parent.width
+        spokenText: step.model.codeSentSpoken
         textFormat: Text.StyledText
         text: step.model.codeSentLine
         wrapMode: Text.Wrap
@@ -49,7 +51,7 @@ Column {
     Item {
         width: parent.width
         height: 24
-        Text {
+        InfoText {
             anchors.centerIn: parent
             visible: step.model.remainingSeconds > 0
             text: PersianFormat.text(step.model.resendText)

@@ -52,6 +52,9 @@ Rectangle {
         font.letterSpacing: 1
         horizontalAlignment: TextInput.AlignLeft
         inputMethodHints: Qt.ImhDialableCharactersOnly
+        // Named by what it asks for, not by its sample number.
+        Accessible.name: "شماره موبایل"
+        Accessible.ignored: !visible
         selectionColor: Theme.withAlpha(Theme.accent, 0.2)
         onTextEdited: {
             text = root.model.editPhone(text)

@@ -7,7 +7,8 @@ Column {
     required property LoginModel model
     spacing: 14
 
-    Text {
+    InfoText {
+        heading: true
         width: parent.width
         text: "خوش اومدی"
         font.family: Theme.fontFamily
@@ -15,7 +16,7 @@ Column {
         font.weight: Font.DemiBold
         color: Theme.text
     }
-    Text {
+    InfoText {
         width: parent.width
         text: "شماره موبایلت رو بزن، یک کد برات میفرستیم"
         wrapMode: Text.Wrap
@@ -41,9 +42,10 @@ Column {
         busy: step.model.busy
         onClicked: step.model.requestCode()
     }
-    Text {
+    InfoText {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
+        spokenText: "با ادامه دادن، قوانین و حریم خصوصی رو میپذیری"
         textFormat: Text.StyledText
         text: "با ادامه دادن، <font color=\"#ADADB8\">قوانین</font> و <font color=\"#ADADB8\">حریم خصوصی</font> رو میپذیری"
         font.family: Theme.fontFamily

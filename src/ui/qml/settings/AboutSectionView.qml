@@ -16,7 +16,8 @@ Column {
     Column {
         width: parent.width
         spacing: 4
-        Text {
+        InfoText {
+            heading: true
             width: parent.width
             horizontalAlignment: Text.AlignLeft
             text: PersianFormat.text("درباره Velmora")
@@ -25,7 +26,7 @@ Column {
             font.weight: Font.DemiBold
             color: Theme.text
         }
-        Text {
+        InfoText {
             width: parent.width
             horizontalAlignment: Text.AlignLeft
             text: "بازی روان، بدون دردسر"
@@ -54,14 +55,14 @@ Column {
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text {
+            InfoText {
                 text: PersianFormat.text("Velmora")
                 font.family: Theme.fontFamily
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
                 color: Theme.text
             }
-            Text {
+            InfoText {
                 text: PersianFormat.text("نسخه " + about.versionText)
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
@@ -130,8 +131,13 @@ Column {
                     height: 44
                     radius: 14
                     hovered: linkMouse.containsMouse
-                    Row {
+                    // The card is the button: it takes the focus and shows the ring around
+                    // itself, at its own size.
                     activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.ignored: !visible
+                    Accessible.name: linkCard.modelData.label
+                    Accessible.onPressAction: about.openLink(linkCard.modelData.url, linkCard.modelData.label)
                     Keys.onPressed: (event) => {
                         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                             event.accepted = true
@@ -139,6 +145,7 @@ Column {
                         }
                     }
                     FocusRing { targetRadius: 14 }
+                    Row {
                         id: linkRow
                         anchors.centerIn: parent
                         spacing: 8

@@ -36,7 +36,7 @@ Column {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text {
+            InfoText {
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft
                 text: PersianFormat.text(account.phoneText)
@@ -45,7 +45,7 @@ Column {
                 font.weight: Font.DemiBold
                 color: Theme.text
             }
-            Text {
+            InfoText {
                 width: parent.width
                 horizontalAlignment: Text.AlignLeft
                 text: PersianFormat.text(account.subtitle)
@@ -100,7 +100,7 @@ Column {
                         anchors.margins: 16
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 4
-                        Text {
+                        InfoText {
                             width: parent.width
                             horizontalAlignment: Text.AlignLeft
                             text: PersianFormat.text(modelData.value)
@@ -109,7 +109,7 @@ Column {
                             font.weight: Font.DemiBold
                             color: modelData.accent ? Theme.accent : Theme.text
                         }
-                        Text {
+                        InfoText {
                             width: parent.width
                             horizontalAlignment: Text.AlignLeft
                             text: PersianFormat.text(modelData.label)

@@ -15,6 +15,12 @@ Item {
     implicitHeight: 52
 
     activeFocusOnTab: row.action
+    // An action row is a button; a plain row reads as its label and value.
+    Accessible.role: row.action ? Accessible.Button : Accessible.StaticText
+    Accessible.name: row.label + "، " + row.value
+    Accessible.description: row.busy ? "در حال انجام" : ""
+    Accessible.ignored: !visible
+    Accessible.onPressAction: if (row.action && !row.busy) row.clicked()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true

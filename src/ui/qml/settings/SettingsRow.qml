@@ -21,6 +21,18 @@ Item {
     implicitHeight: Math.max(largeTile ? 56 : 48, texts.implicitHeight + 16)
 
     activeFocusOnTab: true
+    // A row with a switch is one check box; every other row is one button. The switch
+    // inside is drawn only: the row carries its name, state and action.
+    Accessible.role: row.switchShown ? Accessible.CheckBox : Accessible.Button
+    Accessible.name: row.title
+    Accessible.description: row.subtitle
+    Accessible.checkable: row.switchShown
+    Accessible.checked: row.switchShown && row.switchOn
+    Accessible.selectable: row.selected
+    Accessible.selected: row.selected
+    Accessible.ignored: !visible
+    Accessible.onPressAction: row.clicked()
+    Accessible.onToggleAction: if (row.switchShown) row.clicked()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true
@@ -101,6 +113,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         visible: row.switchShown
         activeFocusOnTab: false // the row itself takes the focus and the key
+        Accessible.ignored: true
         checked: row.switchOn
         label: row.title
         onToggled: row.clicked()

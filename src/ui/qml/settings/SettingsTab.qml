@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velmora
 
 // The settings tab: the account, the about page and logout. Wide: the list beside the
@@ -12,6 +13,40 @@ Item {
     readonly property string shownSection: compact ? openPage : selected
     readonly property string sectionTitle: shownSection === "about" ? "درباره Velmora" : "حساب کاربری"
 
+    // A compact section opening or closing replaces the control that had the focus: the
+    // focus goes to the new content (back, or the row that opened it), not to the rail.
+    property string lastOpened: ""
+    function holds(item) {
+        for (; item; item = item.parent) {
+            if (item === tab)
+                return true
+        }
+        return false
+    }
+    // Whether the last control the keyboard was on sits in this tab (see the chat's view).
+    property bool focusInside: false
+    Connections {
+        target: tab.Window.window
+        function onActiveFocusItemChanged() {
+            const item = tab.Window.activeFocusItem
+            if (item && (item.activeFocusOnTab || item.cursorPosition !== undefined))
+                tab.focusInside = tab.holds(item)
+        }
+    }
+    onOpenPageChanged: {
+        if (openPage !== "")
+            lastOpened = openPage
+        if (!focusInside)
+            return
+        Qt.callLater(() => {
+            if (tab.openPage !== "") {
+                back.forceActiveFocus(Qt.TabFocusReason)
+            } else if (compactListLoader.item) {
+                compactListLoader.item.focusRow(tab.lastOpened)
+            }
+        })
+    }
+
     function choose(section) {
         if (compact)
             openPage = section
@@ -23,7 +58,11 @@ Item {
         id: list
         Column {
             spacing: 4
+            function focusRow(section) {
+                (section === "about" ? aboutRow : accountRow).forceActiveFocus(Qt.TabFocusReason)
+            }
             SettingsRow {
+                id: accountRow
                 width: parent.width
                 largeTile: true
                 iconName: "person"
@@ -34,6 +73,7 @@ Item {
                 onClicked: tab.choose("account")
             }
             SettingsRow {
+                id: aboutRow
                 width: parent.width
                 iconName: "info"
                 title: "درباره Velmora"
@@ -131,6 +171,7 @@ Item {
             width: parent.width - 32
             spacing: 16
             Loader {
+                id: compactListLoader
                 width: parent.width
                 sourceComponent: tab.compact && tab.openPage === "" ? list : null
             }
@@ -143,6 +184,10 @@ Item {
                     width: 40; height: 40
                     anchors.left: parent.left
                     activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: SupportTexts.back
+                    Accessible.ignored: !visible
+                    Accessible.onPressAction: tab.openPage = ""
                     Keys.onPressed: (event) => {
                         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                             event.accepted = true
@@ -170,7 +215,8 @@ Item {
                         onClicked: tab.openPage = ""
                     }
                 }
-                Text {
+                InfoText {
+                    heading: true
                     anchors.left: back.right
                     anchors.leftMargin: 8
                     anchors.verticalCenter: parent.verticalCenter

@@ -33,7 +33,7 @@ Card {
             color: card.account.cardState === "error" ? Theme.warning : Theme.textEmphasis
             size: 24
         }
-        Text {
+        InfoText {
             id: line
             anchors.left: lineIcon.right
             anchors.leftMargin: 12
@@ -78,7 +78,7 @@ Card {
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                Text {
+                InfoText {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
@@ -88,7 +88,7 @@ Card {
                     font.weight: Font.DemiBold
                     color: Theme.text
                 }
-                Text {
+                InfoText {
                     width: parent.width
                     horizontalAlignment: Text.AlignLeft
                     text: PersianFormat.text(card.account.untilText)
@@ -107,7 +107,7 @@ Card {
                 color: Theme.withAlpha(card.stateColor, 0.14)
                 border.width: 1
                 border.color: Theme.withAlpha(card.stateColor, 0.35)
-                Text {
+                InfoText {
                     id: badgeText
                     anchors.centerIn: parent
                     text: PersianFormat.text(card.account.active ? "فعال" : "تمام شده")
@@ -139,7 +139,7 @@ Card {
             }
         }
 
-        Text {
+        InfoText {
             width: parent.width
             horizontalAlignment: Text.AlignLeft
             textFormat: Text.StyledText

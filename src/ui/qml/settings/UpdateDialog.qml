@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Velmora
@@ -12,7 +13,16 @@ Popup {
 
     function openFor(r) {
         release = r
+        returnFocus = dialog.parent && dialog.parent.Window.window ? dialog.parent.Window.window.activeFocusItem : null
         open()
+    }
+    // The focus goes into the dialog when it opens and back where it was when it closes.
+    property Item returnFocus: null
+    onOpened: download.forceActiveFocus(Qt.TabFocusReason)
+    onClosed: {
+        if (returnFocus && returnFocus.visible)
+            returnFocus.forceActiveFocus(Qt.TabFocusReason)
+        returnFocus = null
     }
 
     parent: T.Overlay.overlay
@@ -39,7 +49,8 @@ Popup {
         spacing: 12
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
-        Text {
+        InfoText {
+            heading: true
             width: dialog.availableWidth
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
@@ -49,7 +60,7 @@ Popup {
             font.weight: Font.DemiBold
             color: Theme.text
         }
-        Text {
+        InfoText {
             width: dialog.availableWidth
             visible: dialog.release.mandatory === true
             horizontalAlignment: Text.AlignLeft
@@ -58,7 +69,7 @@ Popup {
             font.pixelSize: 13
             color: Theme.warning
         }
-        Text {
+        InfoText {
             width: dialog.availableWidth
             visible: (dialog.release.notes || "").length > 0
             horizontalAlignment: Text.AlignLeft
@@ -74,6 +85,7 @@ Popup {
             spacing: 10
             anchors.left: parent.left
             PrimaryButton {
+                id: download
                 width: 130
                 height: 44
                 compact: true

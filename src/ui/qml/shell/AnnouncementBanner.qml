@@ -15,6 +15,10 @@ Rectangle {
     border.color: Theme.withAlpha(kindColor, 0.22)
     implicitWidth: 360
     implicitHeight: Math.max(56, texts.height + 28)
+    // Read as one notice: its title and body; the close button follows it.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: [banner.announcement.title || "", banner.announcement.body || ""].filter((t) => t.length > 0).join("، ")
+    Accessible.ignored: !visible
 
     Icon {
         id: icon
@@ -61,6 +65,10 @@ Rectangle {
         id: close
         width: 32; height: 32
         activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.ignored: !visible
+        Accessible.name: (banner.announcement.closeText || "بستن") + "، " + (banner.announcement.title || "")
+        Accessible.onPressAction: banner.dismissed(banner.announcement.id)
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                 event.accepted = true

@@ -14,6 +14,10 @@ Rectangle {
 
     Row {
         anchors.fill: parent
+        // The tabs as a tab list; the current one is selected.
+        Accessible.role: Accessible.PageTabList
+        Accessible.name: "بخش‌های برنامه"
+        Accessible.ignored: !visible
         Repeater {
             model: bar.tabs
             delegate: Item {
@@ -24,6 +28,9 @@ Rectangle {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
+                Accessible.selectable: true
+                Accessible.selected: item.selected
+                Accessible.ignored: !visible
                 Accessible.onPressAction: bar.tabSelected(item.index)
                 Keys.onPressed: (event) => {
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {

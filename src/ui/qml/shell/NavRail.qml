@@ -33,6 +33,10 @@ Rectangle {
 
     Column {
         id: items
+        // The tabs as a tab list; the current one is selected.
+        Accessible.role: Accessible.PageTabList
+        Accessible.name: "بخش‌های برنامه"
+        Accessible.ignored: !visible
         anchors.top: logoArea.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 6
@@ -46,6 +50,9 @@ Rectangle {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
+                Accessible.selectable: true
+                Accessible.selected: item.selected
+                Accessible.ignored: !visible
                 Accessible.onPressAction: rail.tabSelected(item.index)
                 Keys.onPressed: (event) => {
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {

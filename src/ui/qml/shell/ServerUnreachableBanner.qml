@@ -12,6 +12,10 @@ Rectangle {
     signal retryRequested()
 
     implicitHeight: 48
+    // An alert: screen readers speak it as it appears.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: banner.text
+    Accessible.ignored: !visible
     color: Theme.withAlpha(Theme.warning, 0.10)
     Rectangle {
         anchors.bottom: parent.bottom
@@ -46,6 +50,11 @@ Rectangle {
         id: button
         anchors.right: parent.right
         activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.ignored: !visible
+        Accessible.name: banner.retryText
+        Accessible.description: banner.retrying ? "در حال انجام" : ""
+        Accessible.onPressAction: if (!banner.retrying) banner.retryRequested()
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                 event.accepted = true
@@ -69,6 +78,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: 6
             BusyIndicator {
+                Accessible.ignored: !visible
                 visible: banner.retrying
                 running: visible && banner.retrying && WindowActivity.active
                 width: 16; height: 16

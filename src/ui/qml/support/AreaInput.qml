@@ -7,6 +7,8 @@ Rectangle {
     id: box
     property string text
     property string hint
+    // What the box is for, as a screen reader names it; its hint unless told otherwise.
+    property string label: hint
     property int lines: 3
     property bool invalid: false
     property bool readOnly: false
@@ -51,6 +53,17 @@ Rectangle {
             topPadding: 10
             bottomPadding: 10
             background: null
+            Accessible.name: box.label
+            Accessible.ignored: !visible
+            // Tab and Shift+Tab move on, as in every other field, instead of typing a tab.
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                    event.accepted = true
+                    const next = area.nextItemInFocusChain(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier))
+                    if (next)
+                        next.forceActiveFocus(event.key === Qt.Key_Tab ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                }
+            }
             onTextChanged: {
                 // Typing stops at the limit.
                 if (box.maximumLength >= 0 && length > box.maximumLength) {

@@ -15,6 +15,10 @@ Item {
         id: back
         width: 40; height: 40
         activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.ignored: !visible
+        Accessible.name: SupportTexts.back
+        Accessible.onPressAction: header.backRequested()
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                 event.accepted = true
@@ -47,8 +51,10 @@ Item {
         ToolTip.text: SupportTexts.back
         ToolTip.delay: 500
     }
-    Text {
+    property alias backButton: back
+    InfoText {
         id: titleLabel
+        heading: true
         anchors.left: back.right
         anchors.leftMargin: 8
         anchors.right: chip.visible ? chip.left : parent.right

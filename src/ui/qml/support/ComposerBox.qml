@@ -9,6 +9,7 @@ Column {
     property ThreadComposer composer
     property bool compact: false
     spacing: 10
+    function focusInput() { input.moveCursorToEnd() }
 
     AreaInput {
         id: input
@@ -48,7 +49,7 @@ Column {
             onClicked: picker.open()
         }
     }
-    Text {
+    InfoText {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         // Starts with Latin letters: a right-to-left mark keeps the line right to left.

@@ -14,6 +14,12 @@ Item {
     clip: true
     Behavior on height { NumberAnimation { duration: 220; easing.type: Easing.BezierSpline; easing.bezierCurve: tile.easeOut } }
     activeFocusOnTab: true
+    // A button that opens and closes its answer; the answer is read on its own once open.
+    Accessible.role: Accessible.Button
+    Accessible.name: tile.questionText
+    Accessible.description: tile.open ? "باز" : "بسته"
+    Accessible.ignored: !visible
+    Accessible.onPressAction: tile.open = !tile.open
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true
@@ -62,8 +68,9 @@ Item {
             Behavior on rotation { NumberAnimation { duration: 220; easing.type: Easing.BezierSpline; easing.bezierCurve: tile.easeOut } }
         }
     }
-    Text {
+    InfoText {
         id: answerLabel
+        visible: opacity > 0
         x: 18
         anchors.top: header.bottom
         anchors.topMargin: 10

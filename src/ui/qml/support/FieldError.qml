@@ -5,6 +5,10 @@ import Velmora
 Text {
     width: parent ? parent.width : implicitWidth
     visible: text.length > 0
+    // An alert: screen readers speak it as it appears.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
+    Accessible.ignored: !visible
     horizontalAlignment: Text.AlignLeft
     wrapMode: Text.Wrap
     font.family: Theme.fontFamily

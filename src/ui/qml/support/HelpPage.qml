@@ -40,7 +40,8 @@ Item {
             x: (flick.width - width) / 2
             y: flick.topPad
 
-            Text {
+            InfoText {
+                heading: true
                 width: parent.width
                 text: PersianFormat.text(SupportTexts.helpTitle)
                 horizontalAlignment: Text.AlignLeft
@@ -51,7 +52,7 @@ Item {
                 lineHeight: 1.4
                 color: Theme.text
             }
-            Text {
+            InfoText {
                 width: parent.width
                 text: PersianFormat.text(SupportTexts.helpSubtitle)
                 horizontalAlignment: Text.AlignLeft
@@ -95,7 +96,7 @@ Item {
                 topPadding: 28
                 bottomPadding: 8
                 spacing: 6
-                Text {
+                InfoText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -105,7 +106,7 @@ Item {
                     font.weight: Font.DemiBold
                     color: Theme.text
                 }
-                Text {
+                InfoText {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -130,7 +131,7 @@ Item {
                 compact: page.compact
                 onFaceShown: flick.revealPanel()
             }
-            Text {
+            InfoText {
                 width: parent.width
                 visible: !help.supportAvailable
                 topPadding: 18

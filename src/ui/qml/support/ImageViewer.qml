@@ -61,6 +61,10 @@ Popup {
         id: closeButton
         anchors.top: parent.top
         activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.ignored: !visible
+        Accessible.name: SupportTexts.close
+        Accessible.onPressAction: viewer.close()
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                 event.accepted = true

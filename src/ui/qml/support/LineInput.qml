@@ -10,6 +10,7 @@ Rectangle {
     property alias maximumLength: field.maximumLength
     property bool invalid: false
     signal edited(string text)
+    function focusInput() { field.forceActiveFocus(Qt.TabFocusReason) }
 
     implicitHeight: 50
     radius: 16
@@ -34,5 +35,7 @@ Rectangle {
         horizontalAlignment: TextInput.AlignLeft
         verticalAlignment: TextInput.AlignVCenter
         onTextEdited: box.edited(text)
+        Accessible.name: box.hint
+        Accessible.ignored: !visible
     }
 }

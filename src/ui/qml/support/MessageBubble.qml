@@ -16,6 +16,14 @@ Item {
     readonly property real pad: 14
 
     implicitHeight: bubble.height + 6 + meta.implicitHeight
+    // Read as one message: who wrote it, what it says, when, and whether support saw it.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: [message.mine ? "" : (message.row.author || ""),
+                      message.hasImage ? "تصویر" : (message.row.body || ""),
+                      message.row.time || "",
+                      message.mine ? (message.row.seen ? SupportTexts.seen : SupportTexts.sent) : ""]
+                     .filter((t) => t.length > 0).join("، ")
+    Accessible.ignored: !visible
 
     // Sits at the start edge: away from x 0 when the layout is mirrored.
     Item { id: startProbe; anchors.left: parent.left; width: 0; height: 0 }
@@ -54,6 +62,10 @@ Item {
             id: thumb
             visible: message.hasImage
             activeFocusOnTab: visible
+            Accessible.role: Accessible.Button
+            Accessible.name: "نمایش تصویر"
+            Accessible.ignored: !visible
+            Accessible.onPressAction: if (thumb.ready) message.imageOpened(message.row.imageUrl)
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                     event.accepted = true
@@ -80,6 +92,7 @@ Item {
                 mipmap: true
             }
             BusyIndicator {
+                Accessible.ignored: !visible
                 anchors.centerIn: parent
                 width: 26; height: 26
                 visible: picture.status === Image.Loading

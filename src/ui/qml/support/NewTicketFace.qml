@@ -8,6 +8,7 @@ Column {
     property bool compact: false
     signal backRequested()
     spacing: 10
+    function focusFirst() { subject.focusInput() }
 
     BackHeader {
         width: parent.width
@@ -16,6 +17,7 @@ Column {
     }
     Item { width: 1; height: 2 }
     LineInput {
+        id: subject
         width: parent.width
         hint: SupportTexts.subjectHint
         maximumLength: face.form.subjectLimit

@@ -9,6 +9,9 @@ Rectangle {
                                 : status.tone === "warning" ? Theme.warning : Theme.textSecondary
     implicitWidth: label.implicitWidth + 20
     implicitHeight: 26
+    Accessible.role: Accessible.StaticText
+    Accessible.name: chip.status.text || ""
+    Accessible.ignored: !visible || !chip.status.text
     radius: 13
     color: Theme.withAlpha(tone, 0.12)
     border.width: 1

@@ -7,8 +7,21 @@ Column {
     property SupportPanel panel
     property bool compact: false
     spacing: 14
+    // Esc anywhere in the conversation goes back to the list.
+    Keys.onEscapePressed: (event) => {
+        event.accepted = true
+        face.panel.back()
+    }
+    // Where the focus goes when the conversation opens: the reply box, or back when closed.
+    function focusFirst() {
+        if (composerBox.visible)
+            composerBox.focusInput()
+        else
+            header.backButton.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     BackHeader {
+        id: header
         width: parent.width
         title: face.panel.threadSubject
         status: face.panel.threadStatus
@@ -29,7 +42,7 @@ Column {
         }
     }
 
-    Text {
+    InfoText {
         width: parent.width
         visible: face.panel.threadClosed
         topPadding: 6
@@ -43,6 +56,7 @@ Column {
     }
 
     ComposerBox {
+        id: composerBox
         width: parent.width
         visible: !face.panel.threadClosed
         composer: face.panel.composer

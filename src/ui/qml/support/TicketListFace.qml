@@ -8,6 +8,14 @@ Column {
     property SupportPanel panel
     property bool compact: false
     spacing: 14
+    // Where the focus goes when the list opens: the first conversation, else the button.
+    function focusFirst() {
+        const first = tickets.itemAt(0)
+        if (first && first.visible)
+            first.forceActiveFocus(Qt.TabFocusReason)
+        else if (mainButton.visible)
+            mainButton.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     Item { width: 1; height: 4 }
     Rectangle {
@@ -27,7 +35,7 @@ Column {
     Column {
         width: parent.width
         spacing: 2
-        Text {
+        InfoText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -37,7 +45,7 @@ Column {
             font.weight: Font.DemiBold
             color: Theme.text
         }
-        Text {
+        InfoText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -54,7 +62,9 @@ Column {
         width: parent.width
         visible: face.panel.listError.length > 0
         spacing: 6
-        Text {
+        InfoText {
+            Accessible.role: Accessible.AlertMessage
+            Accessible.ignored: !visible
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -73,6 +83,7 @@ Column {
 
     // The first answer has not come yet.
     BusyIndicator {
+        Accessible.ignored: !visible
         anchors.horizontalCenter: parent.horizontalCenter
         visible: face.panel.listError.length === 0 && !face.panel.listLoaded
         running: visible && WindowActivity.active
@@ -89,6 +100,7 @@ Column {
             spacing: 8
             visible: face.panel.ticketRows.length > 0
             Repeater {
+                id: tickets
                 model: face.panel.ticketRows
                 delegate: TicketRow {
                     required property var modelData
@@ -99,6 +111,7 @@ Column {
             }
         }
         PrimaryButton {
+            id: mainButton
             width: parent.width
             compact: face.compact
             iconName: "send"

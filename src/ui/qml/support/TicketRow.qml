@@ -10,6 +10,11 @@ Item {
     implicitHeight: texts.implicitHeight + 28
 
     activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: [item.row.subject || "", item.row.time || "", item.row.preview || "",
+                      (item.row.status || {}).text || ""].filter((t) => t.length > 0).join("، ")
+    Accessible.ignored: !visible
+    Accessible.onPressAction: item.clicked()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true
@@ -90,6 +95,7 @@ Item {
     }
     StatusChip {
         id: chip
+        Accessible.ignored: true
         anchors.right: chevron.left
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
