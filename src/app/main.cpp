@@ -3,6 +3,7 @@
 #include "app/close_sequence.h"
 #include "app/engine_service_host.h"
 #include "app/exit_cleanup.h"
+#include "app/log_line.h"
 #include "app/memory_relief.h"
 #include "app/settings_store.h"
 #include "app/startup_hooks.h"
@@ -47,6 +48,8 @@ int main(int argc, char* argv[])
     // The engine's service host never shows a window.
     if (isEngineServiceHostCall(argc, argv))
         return runEngineServiceHost(argc, argv);
+
+    keepLogMessagesToOneLine();
 
     // 1. The toolkit.
     QQuickWindow::setDefaultAlphaBuffer(true); // the window background is transparent

@@ -1,14 +1,12 @@
 #include "tunnel/lease_note.h"
 
 #include "app/log_line.h"
+#include "platform/atomic_file.h"
+#include "platform/data_files.h"
 #include "platform/private_files.h"
 #include "tunnel/tunnel_config.h"
 #include "tunnel/tunnel_config_writer.h"
 #include "tunnel/tunnel_logging.h"
-
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 namespace velmora {
 
@@ -20,22 +18,20 @@ QString LeaseNote::path()
 void LeaseNote::keep(const QString& leaseId)
 {
     QString error;
-    QDir().mkpath(TunnelConfigWriter::folder());
-    QSaveFile file(path());
-    if (!file.open(QIODevice::WriteOnly) || file.write(leaseId.toUtf8() + '\n') < 0 || !file.commit()) {
-        logLine(lcTunnel(), QStringLiteral("شناسهی اجاره کنار تونل نوشته نشد: ") + file.errorString());
-        return;
-    }
-    if (!platform::restrictToAdministrators(path(), platform::PathKind::file, error))
+    if (!platform::makePrivateFolder(TunnelConfigWriter::folder(), error)
+        || !platform::writeFileAtomically(path(), leaseId.toUtf8() + '\n', error)) {
         logLine(lcTunnel(), QStringLiteral("شناسهی اجاره کنار تونل نوشته نشد: ") + error);
+    }
 }
 
 std::optional<QString> LeaseNote::read()
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::DataFileRead note = platform::readDataFile(path(), 256);
+    if (note.outcome == platform::DataFileRead::Outcome::failed)
+        logLine(lcTunnel(), QStringLiteral("یادداشت اجاره خوانده نشد: ") + note.error);
+    if (!note.ok())
         return std::nullopt;
-    const QString id = QString::fromUtf8(file.read(256)).trimmed();
+    const QString id = QString::fromUtf8(note.bytes).trimmed();
     if (id.isEmpty())
         return std::nullopt;
     return id;
@@ -45,9 +41,9 @@ void LeaseNote::forget(const QString& leaseId)
 {
     if (read() != leaseId)
         return;
-    QFile file(path());
-    if (!file.remove())
-        logLine(lcTunnel(), QStringLiteral("یادداشت اجاره پاک نشد: ") + file.errorString());
+    QString error;
+    if (!platform::removeDataFile(path(), error))
+        logLine(lcTunnel(), QStringLiteral("یادداشت اجاره پاک نشد: ") + error);
 }
 
 }
