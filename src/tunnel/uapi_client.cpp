@@ -1,5 +1,7 @@
 #include "tunnel/uapi_client.h"
 
+#include "routing/tunnel_address_filter.h"
+
 #include "app/log_line.h"
 #include "app/task_group.h"
 #include "platform/control_channel.h"
@@ -208,7 +210,7 @@ QCoro::Task<QStringList> UapiClient::allowAddresses(QStringList addresses, bool 
     QStringList entries;
     QSet<QString> newPrefixes;
     for (const QString& address : addresses) {
-        if (!isAllowableAddress(address))
+        if (!isTunnelableAddress(address, m_endpointHost))
             continue;
         const QString prefix = firstThreeOctets(address);
         if (m_allowedEntries.contains(address + QStringLiteral("/32")) || m_widePrefixes.contains(prefix))
@@ -286,25 +288,7 @@ void UapiClient::reset()
 
 bool UapiClient::isAllowableAddress(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    int octets[4];
-    for (int i = 0; i < 4; ++i) {
-        const QString& part = parts.at(i);
-        bool number = false;
-        octets[i] = part.toInt(&number);
-        if (part.isEmpty() || part.size() > 3 || !number || octets[i] < 0 || octets[i] > 255
-            || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
-            return false;
-    }
-    const int a = octets[0];
-    const int b = octets[1];
-    if (a == 0 || a == 10 || a == 127 || a > 223)
-        return false;
-    if ((a == 192 && b == 168) || (a == 172 && b >= 16 && b <= 31) || (a == 169 && b == 254))
-        return false;
-    return true;
+    return isTunnelableAddress(text);
 }
 
 }
