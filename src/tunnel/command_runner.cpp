@@ -2,6 +2,7 @@
 
 #include "app/task_group.h"
 #include "platform/console_output.h"
+#include "platform/system_program.h"
 
 #include <QCoroSignal>
 #include <QProcess>
@@ -53,7 +54,9 @@ private:
 QCoro::Task<CommandResult> runChecked(CommandRequest request)
 {
     QProcess process;
-    process.setProgram(request.program);
+    // System tools by their full path: an elevated client never picks one up from the
+    // working folder or a folder on PATH that another program could write.
+    process.setProgram(platform::systemProgramPath(request.program));
     process.setArguments(request.arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     ProcessEnd end(process);

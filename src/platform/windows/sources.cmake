@@ -38,6 +38,7 @@ set(velmora_windows_sources
   platform/package_info.h platform/windows/package_info_windows.cpp
   platform/ping_arguments.h platform/windows/ping_arguments_windows.cpp
   platform/private_files.h platform/windows/private_files_windows.cpp
+  platform/system_program.h platform/windows/system_program_windows.cpp
   platform/reduced_motion.h platform/windows/reduced_motion_windows.cpp
   platform/service_control.h platform/service_control.cpp
   platform/windows/windows_service_control.h platform/windows/windows_service_control.cpp
