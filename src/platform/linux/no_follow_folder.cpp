@@ -85,8 +85,10 @@ int openStep(int at, const QByteArray& name, bool create)
 
 QString failureText(const QString& path, int code)
 {
-    if (code == ELOOP || code == ENOTDIR)
+    if (code == ELOOP)
         return linkRefused(path);
+    if (code == ENOTDIR)
+        return QStringLiteral("این پیوند یا فایل است، نه پوشه: ") + path;
     return systemErrorText(QStringLiteral("پوشه باز نشد ") + path, code);
 }
 
