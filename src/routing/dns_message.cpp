@@ -199,7 +199,7 @@ std::optional<Question> firstQuestion(QByteArrayView message)
 bool answersQuery(QByteArrayView answer, QByteArrayView query)
 {
     const auto id = transactionId(query);
-    if (!id || answer.size() < kHeaderSize || transactionId(answer) != id || (byteAt(answer, 2) & 0x80) == 0)
+    if (!id || answer.size() < kHeaderSize || transactionId(answer) != id)
         return false;
     const auto asked = firstQuestion(query);
     if (!asked)
