@@ -1,5 +1,7 @@
 #include "app/log_line.h"
 
+#include "app/log_text.h"
+
 #include <algorithm>
 
 namespace velmora {

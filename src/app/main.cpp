@@ -3,7 +3,7 @@
 #include "app/close_sequence.h"
 #include "app/engine_service_host.h"
 #include "app/exit_cleanup.h"
-#include "app/log_line.h"
+#include "app/log_text.h"
 #include "app/memory_relief.h"
 #include "app/settings_store.h"
 #include "app/startup_hooks.h"
@@ -36,10 +36,10 @@ using namespace velmora;
 
 namespace {
 // The lease an earlier run noted for its leftover tunnel goes back with the restored login.
-QCoro::Task<> releaseLeftoverLease(QString token, QString backendUrl, QString leaseId)
+QCoro::Task<bool> releaseLeftoverLease(QString token, QString backendUrl, QString leaseId)
 {
     TunnelApi api(std::move(token), std::move(backendUrl));
-    co_await api.releaseLeaseQuietly(std::move(leaseId));
+    co_return co_await api.releaseLeaseQuietly(std::move(leaseId));
 }
 }
 

@@ -1,6 +1,6 @@
 #include "tunnel/connection_log.h"
 
-#include "app/log_line.h"
+#include "app/log_text.h"
 #include "platform/app_data_dir.h"
 #include "platform/data_files.h"
 #include "platform/private_files.h"

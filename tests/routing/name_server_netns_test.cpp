@@ -142,10 +142,13 @@ private Q_SLOTS:
         // The forged answer carries the real question; only the ID must be guessed.
         QByteArray forged = dnsAnswer(dns::buildQuery(0, "a.game.test"), {aRecord("6.6.6.6")});
         char* forgedBytes = forged.data(); // detached here: the child may not allocate
+        const size_t forgedSize = size_t(forged.size());
+        const quint16 listenPort = h.port;
+        const quint16 upstreamPort = h.upstream.port();
         pid_t forger = -1;
         QObject::connect(&h.upstream, &FakeDnsUpstream::queryReceived, &h.upstream, [&] {
             if (forger < 0 && (forger = ::fork()) == 0)
-                forgeAnswers(forgedBytes, size_t(forged.size()), h.port, h.upstream.port());
+                forgeAnswers(forgedBytes, forgedSize, listenPort, upstreamPort);
         });
         const auto answer = h.ask(dns::buildQuery(0x5151, "a.game.test"), "127.0.0.1", 5s);
         int status = 0;
