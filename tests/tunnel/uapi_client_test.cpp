@@ -184,6 +184,8 @@ private Q_SLOTS:
         QTest::newRow("wide joins a /24") << QStringList{"34.1.2.3", "34.1.2.9"} << true << QStringList{"34.1.2.0/24"};
         QTest::newRow("narrow keeps hosts") << QStringList{"34.1.2.3", "34.1.2.9", "34.1.2.3"} << false << QStringList{"34.1.2.3/32", "34.1.2.9/32"};
         QTest::newRow("endpoint's own /24 stays narrow") << QStringList{"5.6.7.20", "35.0.0.1"} << true << QStringList{"5.6.7.20/32", "35.0.0.0/24"};
+        QTest::newRow("the endpoint itself never") << QStringList{"5.6.7.8", "35.0.0.1"} << false << QStringList{"35.0.0.1/32"};
+        QTest::newRow("the endpoint itself never, wide") << QStringList{"5.6.7.8"} << true << QStringList{};
         QTest::newRow("covered by an allowed /24") << QStringList{"151.101.7.9"} << true << QStringList{};
         QTest::newRow("already allowed host") << QStringList{"9.9.9.9", "151.101.7.200"} << false << QStringList{};
         QTest::newRow("udp-only /24 covers nothing") << QStringList{"52.1.1.5"} << false << QStringList{"52.1.1.5/32"};
