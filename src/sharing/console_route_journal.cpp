@@ -5,6 +5,7 @@
 #include "platform/atomic_file.h"
 #include "platform/data_files.h"
 #include "platform/private_files.h"
+#include "routing/tunnel_address_filter.h"
 #include "sharing/sharing_logging.h"
 
 #include <QDir>
@@ -55,8 +56,7 @@ bool usableAddress(const QString& text)
     QHostAddress address;
     if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol || address.toString() != text)
         return false;
-    return !address.isLoopback() && !address.isMulticast() && !address.isBroadcast() && !address.isNull()
-        && !address.isLinkLocal();
+    return isTunnelableAddress(text);
 }
 
 QByteArray readJournal(const QString& path, bool& failed)

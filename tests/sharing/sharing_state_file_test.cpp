@@ -92,7 +92,9 @@ private Q_SLOTS:
         SharingStateFile state(path);
         state.update({{QStringLiteral("direct"), true}});
         ::umask(previous);
-        QCOMPARE(QFileInfo(path).permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0600);
     }
 
     void unavailableFileDoesNothing()
