@@ -24,6 +24,9 @@
 #include "target_responders.h"
 #include "tunnel_routes.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <QColor>
 
 namespace velmora::devserver {
@@ -38,6 +41,8 @@ DevServer::~DevServer()
     // The front end and the desk hold references into the stores: they go first.
     delete m_frontend;
     delete m_desk;
+    // The real nodes stop before their folder goes.
+    delete m_nodes;
 }
 
 QString DevServer::baseUrl() const
@@ -101,7 +106,25 @@ void DevServer::build(const SeedReader& seed)
     if (!m_options.autoSupport)
         m_desk->setAutoReply({});
 
-    m_nodes = new NodeNetwork(m_options.host, advertised, this);
+    NodeEngineSetup nodes;
+    if (!m_options.nodeEngine.isEmpty()) {
+        m_nodeRunDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velmora-nodes-XXXXXX"));
+        if (!m_nodeRunDir->isValid())
+            throw SeedError(QStringLiteral("no folder for the server nodes"));
+        nodes.program = m_options.nodeEngine;
+        nodes.runDir = m_nodeRunDir->path();
+        nodes.tag = QString::number(QCoreApplication::applicationPid() % 1000000);
+        nodes.addresses = {m_leases->gatewayPrefix(), LeaseBook::consoleGatewayPrefix()};
+        nodes.mtu = m_leases->mtu();
+        nodes.obfuscation = m_leases->obfuscation();
+    }
+    m_nodes = new NodeNetwork(m_options.host, advertised, nodes, this);
+    m_leases->setPeerWatch({[this](const TunnelLeaseRecord& lease, const QStringList& allowed) {
+                                m_nodes->peerChanged(lease.nodeId, lease.viaNodeId, lease.clientPublicKey, allowed);
+                            },
+                            [this](const TunnelLeaseRecord& lease) {
+                                m_nodes->peerDropped(lease.nodeId, lease.viaNodeId, lease.clientPublicKey);
+                            }});
     m_nodes->start(*m_catalogue, seed);
     m_targets = new TargetResponders(m_options.host, advertised, this);
     m_targets->start(*m_catalogue);

@@ -3,6 +3,7 @@
 #include "dev_server_options.h"
 
 #include <QObject>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace velmora::devserver {
@@ -68,6 +69,7 @@ private:
     // QObjects, owned by this object.
     SupportDesk* m_desk = nullptr;
     NodeNetwork* m_nodes = nullptr;
+    std::unique_ptr<QTemporaryDir> m_nodeRunDir; // the real nodes' control sockets
     TargetResponders* m_targets = nullptr;
     HttpFrontend* m_frontend = nullptr;
 };

@@ -33,7 +33,11 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
     const QCommandLineOption hold(QStringLiteral("poll-hold-seconds"),
                                   QStringLiteral("How long a support long poll is held (default 25)."),
                                   QStringLiteral("S"), QStringLiteral("25"));
-    parser.addOptions({help, port, host, seed, control, noCode, quiet, hold});
+    const QCommandLineOption nodes(QStringLiteral("node-engine"),
+                                   QStringLiteral("Run every server node for real with this engine program (root, in a "
+                                                  "network namespace made for it)."),
+                                   QStringLiteral("PROGRAM"));
+    parser.addOptions({help, port, host, seed, control, noCode, quiet, hold, nodes});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -75,6 +79,13 @@ std::optional<DevServerOptions> DevServerOptions::parse(const QStringList& argum
         return std::nullopt;
     }
     options.longPollHoldMs = int(seconds * 1000);
+    if (parser.isSet(nodes)) {
+        options.nodeEngine = QFileInfo(parser.value(nodes)).absoluteFilePath();
+        if (!QFileInfo(options.nodeEngine).isExecutable()) {
+            *error = QStringLiteral("--node-engine must name a program: %1").arg(parser.value(nodes));
+            return std::nullopt;
+        }
+    }
     return options;
 }
 

@@ -65,7 +65,9 @@ void LeaseBook::drop(std::map<QString, TunnelLeaseRecord>::iterator it)
     m_usedAddresses.erase(it->second.address);
     if (it->second.console)
         m_consoles.erase(*it->second.console);
+    const TunnelLeaseRecord gone = it->second;
     m_leases.erase(it);
+    notifyPeer(gone);
 }
 
 void LeaseBook::sweep()
@@ -124,7 +126,25 @@ TunnelLeaseRecord& LeaseBook::grant(const QString& accountId, const QString& con
     lease.address = *address;
     lease.expiresAt = m_clock().addSecs(3 * m_renewAfterSeconds);
     m_usedAddresses.insert(*address);
-    return m_leases[lease.id] = lease;
+    TunnelLeaseRecord& stored = m_leases[lease.id] = lease;
+    notifyPeer(stored);
+    return stored;
+}
+
+void LeaseBook::notifyPeer(const TunnelLeaseRecord& lease)
+{
+    QStringList allowed;
+    for (const auto& [id, other] : m_leases) {
+        if (other.clientPublicKey != lease.clientPublicKey || other.nodeId != lease.nodeId || other.viaNodeId != lease.viaNodeId)
+            continue;
+        allowed << ipv4::text(other.address) + QStringLiteral("/32");
+        if (other.console)
+            allowed << ipv4::text(*other.console) + QStringLiteral("/32");
+    }
+    if (allowed.isEmpty() && m_peerWatch.dropped)
+        m_peerWatch.dropped(lease);
+    else if (!allowed.isEmpty() && m_peerWatch.changed)
+        m_peerWatch.changed(lease, allowed);
 }
 
 TunnelLeaseRecord* LeaseBook::find(const QString& accountId, const QString& leaseId)
@@ -164,6 +184,7 @@ quint32 LeaseBook::allocateConsole(TunnelLeaseRecord& lease, const std::optional
                 releaseConsole(lease);
                 m_consoles[*wanted] = lease.id;
                 lease.console = *wanted;
+                notifyPeer(lease);
                 return *wanted;
             }
             // The account's own earlier lease (a reconnect that could not release it) hands it over.
@@ -173,6 +194,8 @@ quint32 LeaseBook::allocateConsole(TunnelLeaseRecord& lease, const std::optional
                 releaseConsole(lease);
                 holder->second = lease.id;
                 lease.console = *wanted;
+                notifyPeer(other);
+                notifyPeer(lease);
                 return *wanted;
             }
         }
@@ -184,6 +207,7 @@ quint32 LeaseBook::allocateConsole(TunnelLeaseRecord& lease, const std::optional
             continue;
         m_consoles[candidate] = lease.id;
         lease.console = candidate;
+        notifyPeer(lease);
         return candidate;
     }
     throw ApiFailure(503, QStringLiteral("pool_exhausted"),
@@ -192,9 +216,11 @@ quint32 LeaseBook::allocateConsole(TunnelLeaseRecord& lease, const std::optional
 
 void LeaseBook::releaseConsole(TunnelLeaseRecord& lease)
 {
-    if (lease.console)
-        m_consoles.erase(*lease.console);
+    if (!lease.console)
+        return;
+    m_consoles.erase(*lease.console);
     lease.console.reset();
+    notifyPeer(lease);
 }
 
 QJsonObject LeaseBook::leaseJson(const TunnelLeaseRecord& lease, const GameRoutes& routes) const
@@ -223,6 +249,16 @@ QJsonObject LeaseBook::leaseJson(const TunnelLeaseRecord& lease, const GameRoute
         out.insert(QStringLiteral("dns"), m_dns);
     out.insert(QStringLiteral("mtu"), m_mtu);
     return out;
+}
+
+QString LeaseBook::gatewayPrefix() const
+{
+    return ipv4::text(m_gateway) + QLatin1Char('/') + QString::number(m_prefixLength);
+}
+
+QString LeaseBook::consoleGatewayPrefix()
+{
+    return ipv4::text(kConsoleGateway) + QStringLiteral("/16");
 }
 
 QJsonObject LeaseBook::consoleJson(quint32 address)

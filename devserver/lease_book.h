@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -55,15 +57,31 @@ public:
     QJsonObject leaseJson(const TunnelLeaseRecord& lease, const GameRoutes& routes) const;
     static QJsonObject consoleJson(quint32 address);
 
+    // Told whenever the addresses a client key holds on a route change: the lease's address
+    // and console address of every live lease with that key and route ("10.70.0.2/32"), or
+    // `dropped` when none is left.
+    struct PeerWatch {
+        std::function<void(const TunnelLeaseRecord& lease, const QStringList& allowedIps)> changed;
+        std::function<void(const TunnelLeaseRecord& lease)> dropped;
+    };
+    void setPeerWatch(PeerWatch watch) { m_peerWatch = std::move(watch); }
+
     int renewAfterSeconds() const { return m_renewAfterSeconds; }
+    int mtu() const { return m_mtu; }
+    const QJsonObject& obfuscation() const { return m_obfuscation; }
+    QString gatewayPrefix() const; // "10.70.0.1/16"
+    static QString consoleGatewayPrefix(); // "10.66.0.1/16"
+
     int activeCount();
 
 private:
     void sweep();
     void drop(std::map<QString, TunnelLeaseRecord>::iterator it);
     bool usableConsoleAddress(quint32 address) const;
+    void notifyPeer(const TunnelLeaseRecord& lease);
 
     Clock m_clock;
+    PeerWatch m_peerWatch;
     quint32 m_network = 0;
     int m_prefixLength = 16;
     quint32 m_gateway = 0;

@@ -9,19 +9,6 @@
 
 namespace velmora::devserver {
 
-namespace {
-constexpr int kMaxSources = 64;
-
-// The source of the IPv4 packet inside an engine datagram ("VMEC", a 4-byte token, the packet).
-QString innerSource(const QByteArray& data)
-{
-    if (data.size() < 8 + 20 || !data.startsWith("VMEC") || (quint8(data.at(8)) >> 4) != 4)
-        return QString();
-    const auto byte = [&](int i) { return QString::number(quint8(data.at(8 + 12 + i))); };
-    return byte(0) + QLatin1Char('.') + byte(1) + QLatin1Char('.') + byte(2) + QLatin1Char('.') + byte(3);
-}
-}
-
 NodeEchoEndpoint::NodeEchoEndpoint(ConditionSource conditions, QObject* parent)
     : QObject(parent), m_conditions(std::move(conditions)), m_socket(this)
 {
@@ -42,9 +29,6 @@ void NodeEchoEndpoint::readPending()
         if (!datagram.isValid())
             continue;
         ++m_received;
-        const QString source = innerSource(datagram.data());
-        if (!source.isEmpty() && !m_sources.contains(source) && m_sources.size() < kMaxSources)
-            m_sources.append(source);
         const NodeConditions conditions = m_conditions();
         if (conditions.blocked)
             continue;

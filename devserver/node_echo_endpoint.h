@@ -15,10 +15,10 @@ struct NodeConditions {
     bool blocked = false;
 };
 
-// A node's UDP echo endpoint: every datagram goes back to its sender after the node's delay
-// (plus or minus its jitter), unless the node's loss drops it or the node is blocked. The
-// development engine relays each gateway ping as one datagram here, so a probe or a ping
-// through the tunnel measures this node's path.
+// A node's endpoint when the backend runs no real nodes (no root, no namespace made for it):
+// every datagram goes back to its sender after the node's delay (plus or minus its jitter),
+// unless the node's loss drops it or the node is blocked. It carries no tunnel; it lets the
+// backend's own tests see a route's conditions without root.
 class NodeEchoEndpoint : public QObject {
     Q_OBJECT
 public:
@@ -32,9 +32,6 @@ public:
 
     qint64 received() const { return m_received; }
     qint64 answered() const { return m_answered; }
-    // The IPv4 sources of the echo requests the engine relayed here (the tunnel's own
-    // address, or a console routed through it), first seen first; at most 64.
-    const QStringList& sources() const { return m_sources; }
 
 private:
     void readPending();
@@ -43,7 +40,6 @@ private:
     QUdpSocket m_socket;
     qint64 m_received = 0;
     qint64 m_answered = 0;
-    QStringList m_sources;
 };
 
 }

@@ -30,9 +30,56 @@ QJsonObject conditionsJson(const NodeConditions& conditions)
 }
 }
 
-NodeNetwork::NodeNetwork(QHostAddress bindAddress, QString advertisedHost, QObject* parent)
-    : QObject(parent), m_bindAddress(std::move(bindAddress)), m_advertisedHost(std::move(advertisedHost))
+NodeNetwork::NodeNetwork(QHostAddress bindAddress, QString advertisedHost, NodeEngineSetup nodes, QObject* parent)
+    : QObject(parent), m_bindAddress(std::move(bindAddress)), m_advertisedHost(std::move(advertisedHost)),
+      m_nodeSetup(std::move(nodes))
 {
+}
+
+NodeNetwork::~NodeNetwork() = default;
+
+QString NodeNetwork::routeKey(const QString& exitId, const QString& viaId)
+{
+    return viaId.isEmpty() ? exitId : viaId + QLatin1Char('>') + exitId;
+}
+
+QString NodeNetwork::startEngine(const QString& key)
+{
+    if (const auto it = m_engines.find(key); it != m_engines.end())
+        return it->second->endpoint();
+    NodeEngineSetup setup = m_nodeSetup;
+    setup.index = int(m_engines.size()) + 1;
+    setup.tag = m_nodeSetup.tag + QLatin1Char('n') + QString::number(setup.index);
+    setup.runDir = m_nodeSetup.runDir + QLatin1Char('/') + QString::number(setup.index);
+    QString error;
+    auto engine = NodeEngine::start(setup, &error);
+    if (!engine) {
+        RequestLog::warning(QStringLiteral("node %1 not started: %2").arg(key, error));
+        return {};
+    }
+    engine->applyConditions(effective(key));
+    RequestLog::note(QStringLiteral("node %1 serves on %2").arg(key, engine->endpoint()));
+    const QString endpoint = engine->endpoint();
+    m_engines[key] = std::move(engine);
+    return endpoint;
+}
+
+QString NodeNetwork::serverKeyFor(const QString& exitId, const QString& viaId) const
+{
+    const auto it = m_engines.find(routeKey(exitId, viaId));
+    return it == m_engines.end() ? QString() : it->second->publicKey();
+}
+
+void NodeNetwork::peerChanged(const QString& exitId, const QString& viaId, const QString& clientKey, const QStringList& allowedIps)
+{
+    if (const auto it = m_engines.find(routeKey(exitId, viaId)); it != m_engines.end() && !clientKey.isEmpty())
+        it->second->setPeer(clientKey, allowedIps);
+}
+
+void NodeNetwork::peerDropped(const QString& exitId, const QString& viaId, const QString& clientKey)
+{
+    if (const auto it = m_engines.find(routeKey(exitId, viaId)); it != m_engines.end() && !clientKey.isEmpty())
+        it->second->removePeer(clientKey);
 }
 
 void NodeNetwork::start(const Catalogue& catalogue, const SeedReader& seed)
@@ -46,8 +93,9 @@ void NodeNetwork::start(const Catalogue& catalogue, const SeedReader& seed)
             entry.fail(QStringLiteral("via"), QStringLiteral("names a node that does not exist"));
         m_paths[via + QLatin1Char('>') + exit] = readConditions(entry);
     }
+    // Real nodes start when first leased: each is a namespace with an engine.
     for (const auto& [id, conditions] : m_nodes)
-        if (bindEndpoint(id).isEmpty())
+        if (!realNodes() && bindEndpoint(id).isEmpty())
             throw SeedError(QStringLiteral("cannot bind the echo endpoint of node %1").arg(id));
 }
 
@@ -73,6 +121,8 @@ NodeConditions NodeNetwork::effective(const QString& key) const
 
 QString NodeNetwork::bindEndpoint(const QString& key)
 {
+    if (realNodes())
+        return startEngine(key);
     if (const auto it = m_endpoints.find(key); it != m_endpoints.end())
         return m_advertisedHost + QLatin1Char(':') + QString::number(it->second->port());
     auto* endpoint = new NodeEchoEndpoint([this, key] { return effective(key); }, this);
@@ -89,13 +139,14 @@ QString NodeNetwork::bindEndpoint(const QString& key)
 
 QString NodeNetwork::endpointFor(const QString& exitId, const QString& viaId)
 {
-    return bindEndpoint(viaId.isEmpty() ? exitId : viaId + QLatin1Char('>') + exitId);
+    return bindEndpoint(routeKey(exitId, viaId));
 }
 
 bool NodeNetwork::setConditions(const QString& key, const NodeConditions& conditions)
 {
     if (m_nodes.count(key)) {
         m_nodes[key] = conditions;
+        applyToEngines();
         return true;
     }
     const QString via = key.section(QLatin1Char('>'), 0, 0);
@@ -103,7 +154,14 @@ bool NodeNetwork::setConditions(const QString& key, const NodeConditions& condit
     if (key.count(QLatin1Char('>')) != 1 || !m_nodes.count(via) || !m_nodes.count(exit))
         return false;
     m_paths[key] = conditions;
+    applyToEngines();
     return true;
+}
+
+void NodeNetwork::applyToEngines()
+{
+    for (const auto& [key, engine] : m_engines)
+        engine->applyConditions(effective(key));
 }
 
 std::optional<NodeConditions> NodeNetwork::conditions(const QString& key) const
@@ -122,7 +180,13 @@ QJsonObject NodeNetwork::stateJson() const
         item.insert(QStringLiteral("endpoint"), m_advertisedHost + QLatin1Char(':') + QString::number(endpoint->port()));
         item.insert(QStringLiteral("received"), endpoint->received());
         item.insert(QStringLiteral("answered"), endpoint->answered());
-        item.insert(QStringLiteral("sources"), QJsonArray::fromStringList(endpoint->sources()));
+        items.append(item);
+    }
+    for (const auto& [key, engine] : m_engines) {
+        QJsonObject item = conditionsJson(effective(key));
+        item.insert(QStringLiteral("id"), key);
+        item.insert(QStringLiteral("endpoint"), engine->endpoint());
+        item.insert(QStringLiteral("namespace"), engine->namespaceName());
         items.append(item);
     }
     return QJsonObject{{QStringLiteral("items"), items}};

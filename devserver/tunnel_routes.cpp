@@ -47,7 +47,7 @@ QString TunnelRoutes::serverKeyFor(const QString& nodeId)
 {
     if (const auto it = m_serverKeys.find(nodeId); it != m_serverKeys.end())
         return it->second;
-    // A real X25519 key pair per node; the development engine does not use the secret half.
+    // A real X25519 key pair per node when no real node serves it; the secret half is not used.
     QByteArray secret = secureRandom::bytes(crypto_scalarmult_SCALARBYTES);
     unsigned char publicKey[crypto_scalarmult_BYTES];
     crypto_scalarmult_base(publicKey, reinterpret_cast<const unsigned char*>(secret.constData()));
@@ -103,8 +103,9 @@ Reply TunnelRoutes::lease(const ApiRequest& request)
     const QString endpoint = m_nodes.endpointFor(nodeId, viaNodeId);
     if (endpoint.isEmpty())
         throw ApiFailure(503, QStringLiteral("node_unavailable"), QStringLiteral("این سرور الان در دسترس نیست."));
-    const TunnelLeaseRecord& granted = m_leases.grant(accountId, connectionId, gameId, nodeId, viaNodeId, publicKey,
-                                                      endpoint, serverKeyFor(via ? via->id : exit->id));
+    const QString nodeKey = m_nodes.serverKeyFor(nodeId, viaNodeId);
+    const TunnelLeaseRecord& granted = m_leases.grant(accountId, connectionId, gameId, nodeId, viaNodeId, publicKey, endpoint,
+                                                      nodeKey.isEmpty() ? serverKeyFor(via ? via->id : exit->id) : nodeKey);
     RequestLog::note(QStringLiteral("lease %1 for %2 via %3 → %4")
                          .arg(granted.id, gameId, viaNodeId.isEmpty() ? QStringLiteral("-") : viaNodeId, nodeId));
     return ApiResponse::json(m_leases.leaseJson(granted, game->routes));

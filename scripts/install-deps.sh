@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang ccache
+  lld  # links the ~150 test programs in a fraction of the default linker's time
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-httpserver-dev qcoro-qt6-dev libsodium-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
@@ -14,6 +15,7 @@ packages=(
   qt6-qpa-plugins libgl-dev libgl1-mesa-dri
   xvfb xauth iproute2 iputils-ping procps psmisc
   nftables  # console sharing on Linux: the masquerading table of the plain method
+  wireguard-go wireguard-tools  # the Linux engine carries the tunnel with wireguard-go
   dnsmasq-base  # the DNS relay benchmark compares against it; program only, no service on port 53
   dnsperf       # the DNS relay benchmark's load tool
   xdotool imagemagick  # the idle benchmark drives the client's X window and takes screenshots

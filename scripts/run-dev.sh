@@ -18,6 +18,9 @@ if [ -x "$BUILD_DIR/devserver/velmora-devserver" ] && [ -z "${VELMORA_BACKEND_UR
     (echo > /dev/tcp/127.0.0.1/"$port") 2>/dev/null && break
     sleep 0.1
   done
+  echo "run-dev: development backend on $VELMORA_BACKEND_URL (stopped when the client exits)"
 fi
+
+echo "run-dev: starting $BUILD_DIR/src/velmora"
 
 "$BUILD_DIR/src/velmora" "$@"

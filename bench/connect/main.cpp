@@ -1,6 +1,9 @@
 // Connect benchmark: the time from `connect` to connected against the development backend and
-// the development engine, median of 10, split into the lease request, the engine's bring-up
-// and the wait for the gateway's first answer. Needs root: it runs in a network namespace of
+// the development engine, median of 10, split into its phases: the lease request, the checks
+// before the engine's service, starting its host, the engine's own start (host running to
+// its address on the interface, as the kernel tells it), the client noticing that address,
+// the wait for the gateway's first answer and the rest. The client's own share is all of it
+// but the engine's start and the node's delay. Needs root: it runs in a network namespace of
 // its own (TUN interface, port 53). Prints "name: value unit" lines.
 //   BENCH_CONNECTS     number of connects (10)
 //   BENCH_NODE_DELAY_MS the exit node's echo delay (0: only the client's own time is counted)
@@ -11,14 +14,17 @@
 #include "support/dev_seed.h"
 #include "support/dev_server_fixture.h"
 #include "support/network_namespace.h"
+#include "address_clock.h"
+#include "platform/service_control.h"
 #include "timed_backend.h"
+#include "timed_service_control.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
@@ -29,12 +35,24 @@ namespace {
 // What one connect spent where.
 struct Phases
 {
-    QElapsedTimer clock;
+    using Clock = std::chrono::steady_clock;
+
+    Clock::time_point start;
     double bringUpStart = 0;
     double bringUpEnd = 0;
     double firstAnswer = -1;
+    QString localAddress;
 
-    double now() const { return double(clock.nsecsElapsed()) / 1e6; }
+    void restart()
+    {
+        start = Clock::now();
+        firstAnswer = -1;
+    }
+    double at(Clock::time_point moment) const
+    {
+        return std::chrono::duration<double, std::milli>(moment - start).count();
+    }
+    double now() const { return at(Clock::now()); }
 };
 
 QCoro::Task<> timeBringUp(QCoro::Task<> running, std::shared_ptr<Phases> phases)
@@ -125,7 +143,15 @@ int main(int argc, char** argv)
     backend.post(QStringLiteral("/__dev/nodes/") + test::seed::kExitNode, node);
     const auto upstream = test::seed::startLeaseNameServer();
 
+    bench::AddressClock addressClock;
+    if (!addressClock.listening()) {
+        std::fprintf(stderr, "cannot listen to the kernel's address notices\n");
+        return 1;
+    }
+    auto service = std::make_shared<bench::TimedServiceControl>(platform::makeServiceControl());
+
     ConnectionSetup setup;
+    setup.engine.serviceControl = service;
     setup.engine.executablePath = QStringLiteral(VELMORA_EXECUTABLE);
     setup.engine.engineDirectory = QStringLiteral(VELMORA_ENGINE_DIR);
     auto timed = std::make_shared<bench::TimedBackend>(std::make_shared<TunnelApi>(token, backend.baseUrl()));
@@ -134,6 +160,7 @@ int main(int argc, char** argv)
     const auto bringUp = parts.bringUp;
     parts.bringUp = [bringUp, phases](QString text, QString address) {
         phases->bringUpStart = phases->now();
+        phases->localAddress = address;
         return timeBringUp(bringUp(std::move(text), std::move(address)), phases);
     };
     const auto pingGateway = parts.pingGateway;
@@ -142,33 +169,51 @@ int main(int argc, char** argv)
     };
     ConnectionController controller(std::move(parts));
 
-    QList<double> totals, leases, bringUps, gateways, others;
+    QList<double> totals, leases, checks, hostStarts, engineStarts, notices, gateways, others, own;
     for (int i = 0; i < connects; ++i) {
-        phases->clock.start();
-        phases->firstAnswer = -1;
+        phases->restart();
         const auto config =
             wait(controller.connect(CancelToken::make(), test::seed::kGame, test::seed::kExitNode, std::nullopt));
         const double total = phases->now();
-        if (!config || phases->firstAnswer < 0) {
+        const auto appeared = addressClock.appeared(phases->localAddress);
+        if (!config || phases->firstAnswer < 0 || !appeared) {
             std::fprintf(stderr, "connect %d failed\n", i + 1);
+            return 1;
+        }
+        const double asked = phases->at(bench::TimedServiceControl::at(service->asked));
+        const double started = phases->at(bench::TimedServiceControl::at(service->started));
+        const double present = phases->at(*appeared);
+        if (present < phases->bringUpStart) {
+            std::fprintf(stderr, "connect %d: the kernel's notice of %s was not seen\n", i + 1, qPrintable(phases->localAddress));
             return 1;
         }
         totals.append(total);
         leases.append(timed->lastLeaseMs);
-        bringUps.append(phases->bringUpEnd - phases->bringUpStart);
+        checks.append(asked - phases->bringUpStart);
+        hostStarts.append(started - asked);
+        engineStarts.append(present - started);
+        notices.append(phases->bringUpEnd - present);
         gateways.append(phases->firstAnswer - phases->bringUpEnd);
-        others.append(total - leases.constLast() - bringUps.constLast() - gateways.constLast());
+        others.append(total - leases.constLast() - (phases->bringUpEnd - phases->bringUpStart) - gateways.constLast());
+        own.append(total - engineStarts.constLast() - nodeDelay);
         waitVoid(controller.disconnect());
     }
 
     std::printf("connects: %d runs\nnode_delay: %d ms\n", connects, nodeDelay);
     line("connect_median", median(totals), "ms");
     line("connect_lease_median", median(leases), "ms");
-    line("connect_bring_up_median", median(bringUps), "ms");
+    // Elevation, the engine files' digests and the configuration file.
+    line("connect_checks_median", median(checks), "ms");
+    line("connect_host_start_median", median(hostStarts), "ms");
+    line("connect_engine_start_median", median(engineStarts), "ms");
+    // From the address on the interface to the bring-up's return.
+    line("connect_interface_notice_median", median(notices), "ms");
     line("connect_first_gateway_answer_median", median(gateways), "ms");
     // Key pair, names, pin, name server, ping targets, log and the steps after the answer.
     line("connect_other_median", median(others), "ms");
+    line("connect_client_share_median", median(own), "ms");
     line("connect_max", *std::max_element(totals.cbegin(), totals.cend()), "ms");
+    std::printf("target: client share < 50 ms\n");
     controller.dispose();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "engine_config.h"
 
+#include "obfuscation/obfuscation_settings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -62,7 +64,7 @@ bool validDnsEntry(std::string_view entry)
 class Parser
 {
 public:
-    explicit Parser(std::string& error) : m_error(error) {}
+    Parser(std::string& error, bool node) : m_error(error), m_node(node) {}
 
     std::optional<EngineConfig> run(std::string_view text)
     {
@@ -103,6 +105,8 @@ private:
                 return true;
             }
             if (name == "[peer]") {
+                if (m_node)
+                    return fail(number, "a node's file has no [Peer] section; its peers are added over the control socket");
                 if (!m_seenInterface)
                     return fail(number, "[Peer] before [Interface]");
                 if (m_seenPeer)
@@ -125,6 +129,8 @@ private:
         if (!repeatable && !m_seen.insert({seenKey, number}).second)
             return fail(number, key + " is given twice");
         m_seen.insert({seenKey, number});
+        if (m_section == Section::interface)
+            m_config.lines[key] = number;
         return m_section == Section::interface ? readInterface(key, value, number) : readPeer(key, value, number);
     }
 
@@ -242,21 +248,26 @@ private:
     {
         if (!m_seenInterface)
             return fail(0, "no [Interface] section"), std::nullopt;
-        if (!m_seenPeer)
+        if (!m_seenPeer && !m_node)
             return fail(0, "no [Peer] section"), std::nullopt;
         const std::pair<bool, const char*> required[] = {
             {m_seen.count("i.privatekey") > 0, "PrivateKey"}, {m_hasAddress, "Address"},
-            {m_hasPublicKey, "PublicKey"}, {!m_config.endpointHost.empty(), "Endpoint"},
+            {m_node || m_hasPublicKey, "PublicKey"}, {m_node || !m_config.endpointHost.empty(), "Endpoint"},
+            {!m_node || (m_config.listenPort && *m_config.listenPort > 0), "ListenPort"},
         };
         for (const auto& [present, name] : required)
             if (!present)
                 return fail(0, std::string(name) + " is missing"), std::nullopt;
         if (m_config.jmin > m_config.jmax)
             return fail(m_seen["i.jmin"], "Jmin is larger than Jmax"), std::nullopt;
+        // Obfuscation values the wire cannot carry refuse the file like any malformed line.
+        if (!ObfuscationSettings::fromConfig(m_config, m_error))
+            return std::nullopt;
         return m_config;
     }
 
     std::string& m_error;
+    bool m_node;
     EngineConfig m_config;
     Section m_section = Section::none;
     bool m_seenInterface = false, m_seenPeer = false, m_hasAddress = false, m_hasPublicKey = false;
@@ -356,7 +367,12 @@ std::optional<Key> keyFromHex(std::string_view hex)
 
 std::optional<EngineConfig> parseEngineConfig(std::string_view text, std::string& error)
 {
-    return Parser(error).run(text);
+    return Parser(error, false).run(text);
+}
+
+std::optional<EngineConfig> parseNodeConfig(std::string_view text, std::string& error)
+{
+    return Parser(error, true).run(text);
 }
 
 }

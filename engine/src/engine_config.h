@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,9 @@ struct EngineConfig
     std::optional<int> listenPort;
     int jc = 0, jmin = 0, jmax = 0;
     int s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-    std::array<HeaderRange, 4> headers{};
-    std::array<std::string, 5> specialJunk; // I1 … I5, passed through
+    std::array<HeaderRange, 4> headers{{{1, 1}, {2, 2}, {3, 3}, {4, 4}}}; // plain WireGuard when absent
+    std::array<std::string, 5> specialJunk; // I1 … I5 as written
+    std::map<std::string, int> lines;       // [Interface] setting (lower-case key) → its line
 
     // [Peer]
     Key peerPublicKey{};
@@ -54,6 +56,8 @@ struct EngineConfig
 // Reads the whole file. On a malformed file answers none and sets `error` to a line
 // that names the line number and what is wrong with it.
 std::optional<EngineConfig> parseEngineConfig(std::string_view text, std::string& error);
+// A server node's file: [Interface] only, with a ListenPort above 0.
+std::optional<EngineConfig> parseNodeConfig(std::string_view text, std::string& error);
 
 std::optional<Key> decodeKey(std::string_view base64);
 std::string keyToHex(const Key& key);

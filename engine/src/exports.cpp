@@ -1,6 +1,6 @@
 // The two entry points the client looks up by name.
 #include "engine_probe.h"
-#include "engine_service.h"
+#include "tunnel_host.h"
 #include "utf16.h"
 
 #include <cstdint>
@@ -12,7 +12,7 @@ VELMORA_ENGINE_EXPORT int VelmoraEngineService(const char16_t* configPath)
     if (!configPath)
         return 1;
     try {
-        return velmora::engine::runEngineService(velmora::engine::utf8FromUtf16(configPath));
+        return velmora::engine::runTunnelService(velmora::engine::utf8FromUtf16(configPath));
     } catch (...) {
         return 5; // nothing may cross into the caller
     }

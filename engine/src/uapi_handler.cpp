@@ -11,8 +11,9 @@ namespace {
 std::string reply(int error) { return "errno=" + std::to_string(error) + "\n\n"; }
 }
 
-UapiHandler::UapiHandler(const EngineConfig& config)
-    : m_peerKey(config.peerPublicKey)
+UapiHandler::UapiHandler(const EngineConfig& config, Apply apply)
+    : m_apply(std::move(apply))
+    , m_peerKey(config.peerPublicKey)
     , m_endpoint(config.endpointHost + ':' + std::to_string(config.endpointPort))
     , m_keepalive(config.persistentKeepalive)
     , m_allowed(config.allowed)
@@ -80,15 +81,21 @@ std::string UapiHandler::set(std::string_view body)
             return reply(EINVAL);
         }
     }
-    size_t fresh = 0;
-    for (const AllowedEntry& entry : added) {
-        if (std::find(m_allowed.begin(), m_allowed.end(), entry) == m_allowed.end()) {
-            m_allowed.push_back(entry);
-            ++fresh;
+    std::vector<AllowedEntry> fresh;
+    for (const AllowedEntry& entry : added)
+        if (std::find(m_allowed.begin(), m_allowed.end(), entry) == m_allowed.end()
+            && std::find(fresh.begin(), fresh.end(), entry) == fresh.end())
+            fresh.push_back(entry);
+    if (fresh.empty())
+        return reply(0);
+    if (m_apply) {
+        if (const int refused = m_apply(m_peerKey, fresh); refused != 0) {
+            engineLog("control: the tunnel refused %zu AllowedIPs entries (errno %d)", fresh.size(), refused);
+            return reply(refused);
         }
     }
-    if (fresh > 0)
-        engineLog("control: %zu AllowedIPs entries added, %zu in all", fresh, m_allowed.size());
+    m_allowed.insert(m_allowed.end(), fresh.begin(), fresh.end());
+    engineLog("control: %zu AllowedIPs entries added, %zu in all", fresh.size(), m_allowed.size());
     return reply(0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine_config.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,11 @@ namespace velmora::engine {
 class UapiHandler
 {
 public:
-    explicit UapiHandler(const EngineConfig& config);
+    // Carries entries a set adds to the real peer; answers 0 or the errno to reply with, in
+    // which case nothing is recorded.
+    using Apply = std::function<int(const Key& peer, const std::vector<AllowedEntry>& added)>;
+
+    explicit UapiHandler(const EngineConfig& config, Apply apply = {});
 
     // One complete request (through its empty line) → the reply, ending in an empty line.
     std::string answer(std::string_view request);
@@ -24,6 +29,7 @@ private:
     std::string get() const;
     std::string set(std::string_view body);
 
+    Apply m_apply;
     Key m_peerKey;
     std::string m_endpoint;
     int m_keepalive;

@@ -103,6 +103,32 @@ private Q_SLOTS:
         QCOMPARE(error, std::string("no [Interface] section"));
     }
 
+    // A node's file: [Interface] with a port to listen on, no peer.
+    void readsNodeFiles_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        const QString head = "[Interface]\nPrivateKey = yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\nAddress = 10.66.0.1/16\n";
+        QTest::newRow("listening node") << head + "ListenPort = 51820\nJc = 4\n" << "";
+        QTest::newRow("no port") << head << "ListenPort is missing";
+        QTest::newRow("port 0") << head + "ListenPort = 0\n" << "ListenPort is missing";
+        QTest::newRow("a peer") << head + "ListenPort = 51820\n[Peer]\n" << "line 5: a node's file has no [Peer] section";
+    }
+
+    void readsNodeFiles()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        std::string message;
+        const auto config = parseNodeConfig(text.toStdString(), message);
+        QCOMPARE(bool(config), error.isEmpty());
+        if (config)
+            QCOMPARE(config->listenPort, std::optional<int>(51820));
+        else
+            QVERIFY2(message.find(error.toStdString()) != std::string::npos, message.c_str());
+        QVERIFY(!parseEngineConfig(text.toStdString(), message)); // never a client's file
+    }
+
     void keysRoundTripThroughHex()
     {
         const auto key = decodeKey("xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=");

@@ -45,6 +45,30 @@ private Q_SLOTS:
         QVERIFY(control.answer("get=1\n\n").find("allowed_ip=151.101.7.0/24\n") != std::string::npos);
     }
 
+    // Added entries reach the real peer first, only the new ones; a refusal there is the
+    // reply and nothing is recorded.
+    void setIsCarriedToThePeer()
+    {
+        std::string error;
+        std::vector<std::vector<std::string>> carried;
+        int refusal = 0;
+        UapiHandler control(*parseEngineConfig(test::sampleConfig(), error), [&](const Key& peer, const std::vector<AllowedEntry>& added) {
+            if (keyToHex(peer) != test::samplePeerHex)
+                return 99;
+            carried.emplace_back();
+            for (const AllowedEntry& entry : added)
+                carried.back().push_back(entry.text());
+            return refusal;
+        });
+        QCOMPARE(control.answer(setRequest("allowed_ip=34.1.2.0/24\nallowed_ip=8.8.4.4/32\nallowed_ip=8.8.4.4/32\n")), std::string("errno=0\n\n"));
+        QCOMPARE(control.answer(setRequest("allowed_ip=9.9.9.9/32\n")), std::string("errno=0\n\n")); // nothing new: not carried
+        QCOMPARE(carried, (std::vector<std::vector<std::string>>{{"8.8.4.4/32"}}));
+        refusal = 12;
+        QCOMPARE(control.answer(setRequest("allowed_ip=1.1.1.1/32\n")), std::string("errno=12\n\n"));
+        QCOMPARE(control.allowed().size(), size_t(4));
+        QVERIFY(control.answer("get=1\n\n").find("1.1.1.1") == std::string::npos);
+    }
+
     void refusedSetChangesNothing_data()
     {
         QTest::addColumn<QString>("request");

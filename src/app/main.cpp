@@ -6,6 +6,7 @@
 #include "app/log_text.h"
 #include "app/memory_relief.h"
 #include "app/settings_store.h"
+#include "app/single_instance.h"
 #include "app/startup_hooks.h"
 #include "app/startup_values.h"
 #include "app/token_vault.h"
@@ -14,6 +15,7 @@
 #include "app/window_event_bridge.h"
 #include "app/window_options.h"
 #include "api/tunnel_api.h"
+#include "platform/app_data_dir.h"
 #include "platform/data_protection.h"
 #include "platform/end_request_watch.h"
 #include "sharing/console_detector.h"
@@ -56,6 +58,12 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     applyToolkitSettings();
 
+    // One client per data folder: a second start brings the running window forward and
+    // ends here, before anything is read or cleaned up.
+    SingleInstance instance(platform::applicationSupportFolder());
+    if (!instance.claim())
+        return 0;
+
     // The backend every client talks to. A refused URL stops start-up with the reason;
     // the client never falls back to an unsafe form.
     QString backendUrl;
@@ -85,7 +93,9 @@ int main(int argc, char* argv[])
         return leftoverTunnel.collectLeftoverTunnel(releaseLeftover);
     });
     SharingCleanup sharingCleanup(SharingComponents::forSystem(), SharingStateFile::instance(), SharingValues::instance());
-    hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.cleanUpLeftoverIcs(); });
+    // Plain sharing is judged by whether the tunnel is still up: only once an old engine has
+    // been taken down does that say whether the tunnel lives.
+    hooks.addAfterPrevious(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.cleanUpLeftoverIcs(); });
     hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.undoDirectLeftover(); });
     hooks.add(QStringLiteral("اشتراک — "), [&sharingCleanup] { return sharingCleanup.undoWinNatLeftover(); });
     hooks.startAll();
@@ -112,6 +122,10 @@ int main(int argc, char* argv[])
         return 1;
     WindowOptions::apply(*window);
     new WindowEventBridge(*window, WindowActivity::instance());
+    QObject::connect(&instance, &SingleInstance::activationRequested, window, [window] {
+        WindowOptions::showAndFocus(*window);
+        window->raise();
+    });
     // The system asking the program to end (a shutdown, a logoff, a kill) gets the same close
     // as the window's close button.
     const std::unique_ptr<platform::EndRequestWatch> endWatch = platform::EndRequestWatch::start();

@@ -10,6 +10,7 @@ target_sources(velmora_core PRIVATE
   app/memory_relief.h app/memory_relief.cpp
   app/notices.h app/notices.cpp
   app/session_reporter.h app/session_reporter.cpp
+  app/single_instance.h app/single_instance.cpp
   app/settings_store.h app/settings_store.cpp app/settings_store_caches.cpp
   app/store_file_writer.h app/store_file_writer.cpp
   app/shell_catalogue.h app/shell_catalogue.cpp

@@ -8,7 +8,9 @@ namespace velmora {
 namespace {
 const QString kGateway = QStringLiteral("10.66.0.1");
 
-// Exactly four decimal parts of 0 to 255.
+// Exactly four decimal parts of 0 to 255, each in its shortest spelling: "000" or "010"
+// would compare as another text than the address it is, and some tools read a leading
+// zero as octal.
 std::optional<quint32> dottedIpv4(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char('.'));
@@ -16,7 +18,7 @@ std::optional<quint32> dottedIpv4(const QString& text)
         return std::nullopt;
     quint32 value = 0;
     for (const QString& part : parts) {
-        if (part.isEmpty() || part.size() > 3)
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith(QLatin1Char('0'))))
             return std::nullopt;
         for (const QChar c : part)
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))

@@ -116,6 +116,10 @@ void ConsoleSharing::setInputs(SharingInputs inputs)
     const void* after = inputs.nameServer ? inputs.nameServer->identity() : nullptr;
     m_inputs = std::move(inputs);
     publish();
+    // A new name server (a connection built again) gets the console's listener whether or
+    // not the screen is shown; the screen's refresh does it while it is.
+    if (!m_open && after && before != after)
+        startDetached(reviveConsoleDns());
     if (!m_open || (!connectedChanged && before == after))
         return;
     if (m_refreshing) {

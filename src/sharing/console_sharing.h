@@ -184,6 +184,7 @@ private:
     QCoro::Task<std::optional<QString>> startConsoleDns(QString adapter);
     QCoro::Task<> prewarmOnce(std::shared_ptr<ConsoleNameServer> server);
     QCoro::Task<> ensureConsoleDns();
+    QCoro::Task<> reviveConsoleDns();
     QCoro::Task<> onDirectChanged();
     QCoro::Task<> onWinNatChanged();
     void onDetectorChanged();

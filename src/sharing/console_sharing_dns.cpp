@@ -123,4 +123,24 @@ QCoro::Task<> ConsoleSharing::ensureConsoleDns()
     publish();
 }
 
+QCoro::Task<> ConsoleSharing::reviveConsoleDns()
+{
+    // Direct sharing's listener comes back with the connection's reattachment.
+    const std::optional<SharingState> current = m_values.currentSharing();
+    const auto server = m_inputs.nameServer;
+    if (!current || current->direct || !server)
+        co_return;
+    const std::optional<QString> adapter =
+        current->hotspot ? (current->hotspotInfo ? current->hotspotInfo->adapter : std::nullopt) : current->adapter;
+    if (!adapter)
+        co_return;
+    QPointer self(this);
+    const QStringList held = server->consoleAddresses();
+    if (!held.isEmpty() && co_await server->selfTest(held.constFirst()))
+        co_return;
+    if (!self || m_inputs.nameServer != server)
+        co_return;
+    co_await startConsoleDns(*adapter);
+}
+
 }

@@ -8,6 +8,7 @@
 #include "sharing/sharing_error.h"
 #include "sharing/sharing_state_file.h"
 #include "sharing/sharing_values.h"
+#include "sharing/winnat_record.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -31,13 +32,6 @@ QJsonObject directRecord(const QString& adapter, const InterfaceSnapshot& snapsh
             {QStringLiteral("adapter"), adapter},
             {QStringLiteral("snapshot"), snapshot.toJson()},
             {QStringLiteral("address"), address}};
-}
-
-QJsonObject winNatRecord(const QString& adapter, const InterfaceSnapshot& snapshot)
-{
-    return {{QStringLiteral("winnatActive"), true},
-            {QStringLiteral("winnatAdapter"), adapter},
-            {QStringLiteral("winnatSnapshot"), snapshot.toJson()}};
 }
 
 DirectSession directSession(const QString& adapter, const ConsoleAllocation& allocation, const InterfaceSnapshot& snapshot)
@@ -73,8 +67,12 @@ QCoro::Task<> ConsoleSharing::recheckRiding()
     }
     const auto ics = m_ics;
     const bool shared = co_await ics->tunnelIsSharedPublic();
-    if (!self || shared || !current->adapter)
+    if (!self || !current->adapter)
         co_return;
+    if (shared) {
+        co_await ics->refitToNewTunnel(*current->adapter);
+        co_return;
+    }
     log(QStringLiteral("اشتراک ساده با تونل تازه دوباره برقرار می‌شود"));
     try {
         co_await ics->startCableIcs(*current->adapter, m_inputs.upstreamDns);
@@ -306,7 +304,9 @@ QCoro::Task<bool> ConsoleSharing::startWinNat(QString adapter)
 {
     QPointer self(this);
     const auto winNat = m_winNat;
-    // 1.
+    // 1. Recorded before the set-up changes anything, so a crash inside it is undone at
+    // the next start.
+    m_file.update(winNatRecord(adapter, std::nullopt));
     InterfaceSnapshot snapshot;
     std::optional<QString> failure;
     try {
@@ -315,6 +315,8 @@ QCoro::Task<bool> ConsoleSharing::startWinNat(QString adapter)
         failure = error.message;
     }
     if (failure) {
+        // The set-up undid its own changes.
+        m_file.update(entry(QStringLiteral("winnatActive"), false));
         if (self) {
             log(QStringLiteral("WinNAT نشد، روشِ معمولی: ") + *failure);
             if (m_open) {

@@ -35,6 +35,18 @@ public:
     virtual QCoro::Task<bool> dropLeftoverNatAndCheckTunnel() = 0;
     // Start-up clean-up of sharing left over without a tunnel: console-side MTUs back to 1500.
     virtual QCoro::Task<> resetConsoleMtus() = 0;
+    // Start-up clean-up: whether plain sharing of an earlier run is left to undo. Where the
+    // method keeps an undo record, a record is enough, whatever the system still shows.
+    virtual QCoro::Task<bool> sharingLeftBehind() { return tunnelIsSharedPublic(); }
+
+    // After the connection was built again on a new tunnel adapter while plain sharing
+    // stayed bound to it: puts back what sharing needs of the new adapter where the system
+    // keeps that per adapter (Linux: its forwarding). Never raises.
+    virtual QCoro::Task<> refitToNewTunnel(QString adapter)
+    {
+        Q_UNUSED(adapter);
+        co_return;
+    }
 
     // One line through the component's log sink with its prefix; nothing without a sink.
     virtual void log(const QString& text) = 0;

@@ -63,7 +63,7 @@ QStringList routeDevices(const QString& json)
 
 std::optional<ShareRecord> shareRecord(const QString& listing)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"re(^\s*comment "velmora adapter=(\S+) forwarding=([01])"\s*$)re"),
+    static const QRegularExpression pattern(QStringLiteral(R"re(^\s*comment "velmora adapter=([^\s"]+)(?: forwarding=([01]))?"\s*$)re"),
                                             QRegularExpression::MultilineOption);
     const auto match = pattern.match(listing);
     if (!match.hasMatch())
@@ -73,7 +73,10 @@ std::optional<ShareRecord> shareRecord(const QString& listing)
 
 QString shareComment(const ShareRecord& record)
 {
-    return QStringLiteral("velmora adapter=") + record.adapter + QStringLiteral(" forwarding=") + record.forwarding;
+    QString comment = QStringLiteral("velmora adapter=") + record.adapter;
+    if (!record.forwarding.isEmpty())
+        comment += QStringLiteral(" forwarding=") + record.forwarding;
+    return comment;
 }
 
 std::optional<QString> socketOwner(const QString& ssOutput)

@@ -25,12 +25,12 @@ struct LinkAddress
     bool operator==(const LinkAddress&) const = default;
 };
 
-// What the plain method left in its masquerading table: the console adapter and the IPv4
-// forwarding value from before.
+// What the plain method's masquerading table names: the console adapter, and in a table of
+// an earlier version the IPv4 forwarding value from before.
 struct ShareRecord
 {
     QString adapter;
-    QString forwarding; // "0" or "1"
+    QString forwarding; // "0" or "1"; empty when the table does not say
 
     bool operator==(const ShareRecord&) const = default;
 };

@@ -51,7 +51,7 @@ QCoro::Task<> SharingCleanup::cleanUpLeftoverIcs()
     // 2.
     const bool tunnelUp = co_await ics->dropLeftoverNatAndCheckTunnel();
     // 3. Sharing of a tunnel that is gone.
-    if (tunnelUp || !co_await ics->tunnelIsSharedPublic())
+    if (tunnelUp || !co_await ics->sharingLeftBehind())
         co_return;
     co_await ics->disableAllIcs();
     co_await ics->removeConsoleDnsAddress();

@@ -44,6 +44,7 @@ target_sources(velmora_core PRIVATE
   sharing/unavailable_methods.h sharing/unavailable_methods.cpp
   sharing/watched_winnat_sharing.h sharing/watched_winnat_sharing.cpp
   sharing/winnat_check.h
+  sharing/winnat_record.h
   sharing/winnat_session.h
   sharing/winnat_sharing.h
   sharing/winnat_watch.h sharing/winnat_watch.cpp
@@ -56,5 +57,7 @@ else()
     sharing/linux/linux_direct_sharing.h sharing/linux/linux_direct_sharing.cpp
     sharing/linux/linux_ics_sharing.h sharing/linux/linux_ics_sharing.cpp
     sharing/linux/linux_winnat_sharing.h sharing/linux/linux_winnat_sharing.cpp
+    sharing/linux/plain_record.h sharing/linux/plain_record.cpp
+    sharing/linux/plain_watch.h sharing/linux/plain_watch.cpp
     sharing/linux/sharing_components_linux.cpp)
 endif()

@@ -12,7 +12,7 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QCoroTimer>
+#include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +46,7 @@ EngineService::EngineService(CommandRunner runner, Options options, QObject* par
     , m_serviceControl(options.serviceControl ? options.serviceControl : platform::makeServiceControl())
     , m_isElevated(std::move(options.isElevated))
     , m_interfaceAddresses(options.interfaceAddresses ? std::move(options.interfaceAddresses) : machineAddresses)
+    , m_addressWatch(options.addressWatch ? std::move(options.addressWatch) : platform::AddressWatch::start)
     , m_interfaceWait(options.interfaceWait)
     , m_interfacePoll(options.interfacePoll)
 {
@@ -83,14 +84,27 @@ QCoro::Task<> stopService(std::shared_ptr<platform::ServiceControl> control)
     TunnelConfigWriter::remove(TunnelConfig::kTunnelName);
 }
 
-QCoro::Task<bool> waitForAddress(std::function<QStringList()> list, std::chrono::milliseconds wait,
-                                 std::chrono::milliseconds poll, QString address)
+// What waits for the tunnel's address: the listing and the watch that wakes it.
+struct AddressWait
 {
-    const QDeadlineTimer deadline(wait);
+    std::function<QStringList()> list;
+    std::function<std::unique_ptr<platform::AddressWatch>()> watch;
+    std::chrono::milliseconds wait;
+    std::chrono::milliseconds poll;
+};
+
+QCoro::Task<bool> waitForAddress(AddressWait how, QString address)
+{
+    const QDeadlineTimer deadline(how.wait);
+    // Watching starts before the first look, so an address that comes between the two
+    // still wakes the wait.
+    std::unique_ptr<platform::AddressWatch> watch = how.watch();
+    if (!watch)
+        watch = std::make_unique<platform::AddressWatch>(); // silent: the listing alone
     while (true) {
         QStringList addresses;
         try {
-            addresses = list();
+            addresses = how.list();
         } catch (...) {
             // Counts as not found; the next look may work.
         }
@@ -98,8 +112,9 @@ QCoro::Task<bool> waitForAddress(std::function<QStringList()> list, std::chrono:
             co_return true;
         if (deadline.hasExpired())
             co_return false;
-        QCoro::Task<> pausing = QCoro::sleepFor(std::min(poll, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime()))));
-        co_await std::move(pausing);
+        const auto pause = std::min(how.poll, std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime())));
+        auto woken = qCoro(watch.get(), &platform::AddressWatch::added, pause);
+        co_await std::move(woken); // an address came, or the fall-back's time to look
     }
 }
 
@@ -111,9 +126,7 @@ QCoro::Task<> EngineService::bringUp(QString configText, QString localAddress)
     const QList<EngineDigest> digests = m_digests;
     const QString executablePath = m_executablePath;
     const std::shared_ptr<platform::ServiceControl> control = m_serviceControl;
-    const auto interfaceAddresses = m_interfaceAddresses;
-    const auto wait = m_interfaceWait;
-    const auto poll = m_interfacePoll;
+    const AddressWait addressWait{m_interfaceAddresses, m_addressWatch, m_interfaceWait, m_interfacePoll};
 
     if (!QFileInfo::exists(engineFolder + QLatin1Char('/') + platform::engineLibraryFileName()))
         throw TunnelSetupError(TunnelSetupFailure::engineMissing,
@@ -137,7 +150,7 @@ QCoro::Task<> EngineService::bringUp(QString configText, QString localAddress)
         throw TunnelSetupError(TunnelSetupFailure::failed, QStringLiteral("تونل بالا نیامد: ") + failure->text());
     }
 
-    QCoro::Task<bool> waiting = waitForAddress(interfaceAddresses, wait, poll, localAddress);
+    QCoro::Task<bool> waiting = waitForAddress(addressWait, localAddress);
     if (co_await std::move(waiting)) {
         TunnelConfigWriter::remove(TunnelConfig::kTunnelName); // the engine has read it
         co_return;
@@ -190,7 +203,7 @@ QCoro::Task<bool> EngineService::isRunning(QString localAddress)
 
 QCoro::Task<bool> EngineService::waitForInterface(QString localAddress)
 {
-    QCoro::Task<bool> waiting = waitForAddress(m_interfaceAddresses, m_interfaceWait, m_interfacePoll, localAddress);
+    QCoro::Task<bool> waiting = waitForAddress({m_interfaceAddresses, m_addressWatch, m_interfaceWait, m_interfacePoll}, localAddress);
     co_return co_await std::move(waiting);
 }
 

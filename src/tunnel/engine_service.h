@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/address_watch.h"
 #include "platform/service_control.h"
 #include "tunnel/command_runner.h"
 #include "tunnel/engine_files.h"
@@ -28,6 +29,9 @@ public:
         std::shared_ptr<platform::ServiceControl> serviceControl; // none: the platform's
         std::function<QCoro::Task<bool>()> isElevated;            // none: the platform's check
         std::function<QStringList()> interfaceAddresses;          // none: the machine's, loopback left out
+        // What wakes the wait when an address comes (none: the system's watch); the listing
+        // every `interfacePoll` stays as the fall-back.
+        std::function<std::unique_ptr<platform::AddressWatch>()> addressWatch;
         std::chrono::milliseconds interfaceWait = std::chrono::seconds(10);
         std::chrono::milliseconds interfacePoll = std::chrono::milliseconds(400);
     };
@@ -49,7 +53,8 @@ public:
     // Whether the tunnel brought up is still there: the service runs and an interface holds
     // the address. Never throws; any doubt answers false.
     QCoro::Task<bool> isRunning(QString localAddress);
-    // True when an interface holds the address within the wait; polls.
+    // True when an interface holds the address within the wait: looks again at once when
+    // an address is added, and every `interfacePoll` all the same.
     QCoro::Task<bool> waitForInterface(QString localAddress);
 
     // Every element in double quotes, joined by single spaces.
@@ -63,6 +68,7 @@ private:
     std::shared_ptr<platform::ServiceControl> m_serviceControl;
     std::function<QCoro::Task<bool>()> m_isElevated;
     std::function<QStringList()> m_interfaceAddresses;
+    std::function<std::unique_ptr<platform::AddressWatch>()> m_addressWatch;
     std::chrono::milliseconds m_interfaceWait;
     std::chrono::milliseconds m_interfacePoll;
 };

@@ -113,6 +113,45 @@ private Q_SLOTS:
         QCOMPARE(started, QStringList({"tunnel", "ics", "sharing"}));
     }
 
+    void aHookAfterThePreviousWaitsForItsEnd_data()
+    {
+        QTest::addColumn<bool>("previousThrows");
+        QTest::newRow("previous ends") << false;
+        QTest::newRow("previous fails") << true;
+    }
+
+    void aHookAfterThePreviousWaitsForItsEnd()
+    {
+        QFETCH(bool, previousThrows);
+        StartupHooks hooks;
+        QStringList events;
+        hooks.add("x: ", [&]() -> QCoro::Task<> {
+            events << "collecting";
+            co_await sleepFor(300ms);
+            events << "collected";
+            if (previousThrows)
+                throw std::runtime_error("engine did not stop");
+        });
+        hooks.addAfterPrevious("y: ", [&]() -> QCoro::Task<> { events << "plain undo"; co_return; });
+        hooks.add("z: ", [&]() -> QCoro::Task<> { events << "direct undo"; co_return; });
+        hooks.startAll();
+        QCOMPARE(events, QStringList({"collecting", "direct undo"}));
+        QVERIFY(test::waitUntil([&] { return events.size() == 4; }, 3s));
+        QCOMPARE(events, QStringList({"collecting", "direct undo", "collected", "plain undo"}));
+    }
+
+    void aHookAfterThePreviousStartsAtTheLimit()
+    {
+        StartupHooks hooks;
+        // The first hook outlives this test: what it touches must outlive it too.
+        const auto events = std::make_shared<QStringList>();
+        hooks.add("x: ", [events]() -> QCoro::Task<> { co_await sleepFor(5s); *events << "collected"; });
+        hooks.addAfterPrevious("y: ", [events]() -> QCoro::Task<> { *events << "plain undo"; co_return; }, 200ms);
+        hooks.startAll();
+        QVERIFY(test::waitUntil([&] { return !events->isEmpty(); }, 3s));
+        QCOMPARE(*events, QStringList({"plain undo"}));
+    }
+
     void windowOptionsUndoMaximisedAndMinimised()
     {
         QWindow window;

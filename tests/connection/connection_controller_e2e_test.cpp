@@ -286,7 +286,8 @@ private:
 
     void expectNothingLeft()
     {
-        QVERIFY(!QNetworkInterface::interfaceFromName("velmora").isValid());
+        // A killed host's wireguard-go ends on its own a moment later, taking the interface.
+        QVERIFY(test::waitUntil([] { return !QNetworkInterface::interfaceFromName("velmora").isValid(); }, 5s));
         QVERIFY(!QFile::exists(TunnelConfigWriter::path("velmora")));
         QCOMPARE(hostPid(m_run.path()), 0);
         QVERIFY(test::waitUntil([&] { return activeLeases() == 0; }, 5s));

@@ -21,6 +21,7 @@ private slots:
         QCOMPARE(options->devControl, false);
         QCOMPARE(options->revealCodes, true);
         QCOMPARE(options->longPollHoldMs, 25000);
+        QVERIFY(options->nodeEngine.isEmpty()); // real nodes only when asked for
     }
 
     void everyOption()
@@ -31,7 +32,7 @@ private slots:
             {QStringLiteral("velmora-devserver"), QStringLiteral("--port"), QStringLiteral("8123"), QStringLiteral("--seed"),
              DevServerOptions::defaultSeedPath(), QStringLiteral("--dev-control"), QStringLiteral("--no-dev-code"),
              QStringLiteral("--no-auto-support"), QStringLiteral("--poll-hold-seconds"), QStringLiteral("1.5"),
-             QStringLiteral("--host"), QStringLiteral("127.0.0.2")},
+             QStringLiteral("--host"), QStringLiteral("127.0.0.2"), QStringLiteral("--node-engine"), QStringLiteral("/bin/true")},
             &error, &help);
         QVERIFY2(options, qPrintable(error));
         QCOMPARE(options->port, quint16(8123));
@@ -40,6 +41,7 @@ private slots:
         QCOMPARE(options->autoSupport, false);
         QCOMPARE(options->longPollHoldMs, 1500);
         QCOMPARE(options->host, QHostAddress(QStringLiteral("127.0.0.2")));
+        QCOMPARE(options->nodeEngine, QStringLiteral("/bin/true"));
     }
 
     void badCommandLines_data()
@@ -52,6 +54,7 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"--turbo"};
         QTest::newRow("stray argument") << QStringList{"serve"};
         QTest::newRow("hold of zero") << QStringList{"--poll-hold-seconds", "0"};
+        QTest::newRow("node engine not a program") << QStringList{"--node-engine", "/nonexistent/velmora-engine"};
     }
     void badCommandLines()
     {

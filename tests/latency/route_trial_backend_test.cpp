@@ -1,7 +1,8 @@
 // A probe-mode route trial over every route of the development backend's catalogue, through
-// the real connection controller and the development engine's probe (no root needed): each
-// route measures its node's delay, the seed's blocked path is blocked, the fastest open
-// route is best, and every lease is released.
+// the real connection controller and the engine's probe, inside a network namespace of its
+// own where the backend's nodes are real tunnel peers: each route measures its node's delay,
+// the seed's blocked path is blocked, the fastest open route is best, and every lease is
+// released.
 #include "api/tunnel_api.h"
 #include "app/window_activity.h"
 #include "connection/connection_controller.h"
@@ -10,9 +11,11 @@
 #include "latency/route_trial.h"
 #include "support/coro_test.h"
 #include "support/dev_server_fixture.h"
+#include "support/network_namespace.h"
 #include "support/temp_data_dir.h"
 #include "tunnel/engine_probe.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velmora;
@@ -34,9 +37,12 @@ class RouteTrialBackendTest : public QObject
 {
     Q_OBJECT
     test::TempDataDir m_dir;
+    QTemporaryDir m_run;
     test::DevServerFixture m_backend;
 
 private Q_SLOTS:
+    void initTestCase() { qputenv("VELMORA_RUN_DIR", m_run.path().toUtf8()); }
+
     void probeTrialOverEveryRoute()
     {
         QVERIFY2(m_backend.start(), qPrintable(m_backend.error()));
@@ -90,5 +96,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(RouteTrialBackendTest)
+VELMORA_E2E_MAIN(RouteTrialBackendTest)
 #include "route_trial_backend_test.moc"

@@ -223,7 +223,9 @@ private Q_SLOTS:
         QVERIFY2(said.startsWith("shared\n"), said.constData());
         QVERIFY(shareTableExists());
         QVERIFY(adapterText().contains("192.168.137.1/24"));
-        QCOMPARE(forwarding(), QStringLiteral("1"));
+        // Forwarding on the cable's adapter and the tunnel only, never the global switch.
+        QCOMPARE(run(QStringLiteral("sysctl"), {"-n", "net.ipv4.conf." + kAdapter + ".forwarding"}).output.trimmed(), QStringLiteral("1"));
+        QCOMPARE(forwarding(), m_forwardingBefore);
         ::kill(client.processId(), SIGKILL);
         QVERIFY(client.waitForFinished(5000));
 

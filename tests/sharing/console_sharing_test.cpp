@@ -230,6 +230,33 @@ private Q_SLOTS:
         QVERIFY(!again.sharing->preferDirect());
     }
 
+    void winNatIsRecordedBeforeItsSetUp_data()
+    {
+        QTest::addColumn<bool>("setUpFails");
+        QTest::newRow("set-up succeeds") << false;
+        QTest::newRow("set-up fails") << true;
+    }
+
+    void winNatIsRecordedBeforeItsSetUp()
+    {
+        QFETCH(bool, setUpFails);
+        Rig rig;
+        if (setUpFails)
+            rig.script.winNatError = QStringLiteral("adapter-down");
+        QJsonObject atSetUp;
+        rig.script.onWinNatSetUp = [&] { atSetUp = rig.file.load(); };
+        rig.open();
+        rig.sharing->setPreferWinNat(true);
+        rig.toggle();
+        QCOMPARE(atSetUp.value("winnatActive"), QJsonValue(true));
+        QCOMPARE(atSetUp.value("winnatAdapter"), QJsonValue("Wi-Fi"));
+        const QJsonObject after = rig.file.load();
+        QCOMPARE(after.value("winnatActive"), QJsonValue(!setUpFails));
+        if (!setUpFails)
+            QCOMPARE(InterfaceSnapshot::fromJson(after.value("winnatSnapshot")),
+                     std::optional(InterfaceSnapshot{"Disabled", 1500, "Disabled"}));
+    }
+
     void failingPlainMethodIsTheError()
     {
         Rig rig;
@@ -435,6 +462,66 @@ private Q_SLOTS:
         QVERIFY(!rig.sharing->consoleDns());
         QVERIFY(rig.script.called(QStringLiteral("stopCableIcs Wi-Fi")));
         QVERIFY(rig.server->listening.isEmpty());
+    }
+
+    void aNewNameServerGetsTheConsoleListenerWithTheScreenClosed_data()
+    {
+        QTest::addColumn<bool>("hotspot");
+        QTest::newRow("cable") << false;
+        QTest::newRow("hotspot") << true;
+    }
+
+    void aNewNameServerGetsTheConsoleListenerWithTheScreenClosed()
+    {
+        QFETCH(bool, hotspot);
+        Rig rig;
+        rig.script.hotspotState = HotspotState::off;
+        rig.open();
+        if (hotspot)
+            rig.sharing->selectMode(SharingMode::wifi);
+        rig.toggle();
+        QVERIFY(rig.sharing->running());
+        QCOMPARE(rig.server->listening, QStringList{"192.168.137.1"});
+        rig.sharing->close();
+
+        // The tunnel is built again: first no connection, then one with a new name server.
+        SharingInputs lost = rig.inputs(false);
+        lost.connected = false;
+        rig.sharing->setInputs(lost);
+        const auto rebuilt = std::make_shared<test::ScriptedNameServer>();
+        SharingInputs back = rig.inputs(false);
+        back.nameServer = rebuilt;
+        rig.sharing->setInputs(back);
+        QVERIFY2(test::waitUntil([&] { return rebuilt->listening == QStringList{"192.168.137.1"}; }),
+                 qPrintable(rebuilt->calls.join('\n')));
+        QVERIFY(rig.values.currentSharing());
+
+        // Handed the same server again, nothing is set up a second time.
+        const qsizetype calls = rebuilt->calls.size();
+        rig.sharing->setInputs(back);
+        QTest::qWait(50);
+        QCOMPARE(rebuilt->calls.size(), calls);
+    }
+
+    void aRebuiltTunnelKeepsPlainSharing_data()
+    {
+        QTest::addColumn<bool>("stillBound");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("still bound to the tunnel's name") << true << "refitToNewTunnel Wi-Fi";
+        QTest::newRow("binding gone with the old tunnel") << false << "startCableIcs Wi-Fi";
+    }
+
+    void aRebuiltTunnelKeepsPlainSharing()
+    {
+        QFETCH(bool, stillBound);
+        QFETCH(QString, call);
+        Rig rig;
+        rig.open();
+        rig.toggle();
+        rig.script.sharedPublic = stillBound;
+        rig.script.calls.clear();
+        rig.sharing->recheckAfterReconnect();
+        QVERIFY2(test::waitUntil([&] { return rig.script.called(call); }), qPrintable(rig.script.calls.join('\n')));
     }
 
     void newInputsDuringARefreshAskForOneMore()

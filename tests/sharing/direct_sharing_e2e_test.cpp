@@ -28,6 +28,7 @@
 
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -230,9 +231,12 @@ private:
 
     void consoleWorks(const TunnelConfig& config, const QString& consoleAddress, const QStringList& names)
     {
+        const QString node = exitNodeNamespace();
+        QVERIFY(!node.isEmpty());
+        countArrivalsAt(node, consoleAddress);
         const Run ping = inConsole({"ping", "-n", "-c", "3", "-W", "3", config.lease.gateway}, 20000);
         QVERIFY2(ping.exitCode == 0, qPrintable(ping.output + '\n' + m_log.join('\n')));
-        QVERIFY2(sourcesSeen().contains(consoleAddress), qPrintable(sourcesSeen().join(',')));
+        QVERIFY2(arrivalsAt(node) > 0, "the console's own address never reached the exit node");
 
         for (const QString& name : names) {
             const Run query = inConsole({QCoreApplication::applicationFilePath(), "--console-query", "10.66.0.1", name,
@@ -243,15 +247,30 @@ private:
         }
     }
 
-    // The sources of the echo requests that reached the exit node through the tunnel.
-    QStringList sourcesSeen()
+    // The exit node is a real one: its network namespace, from the backend's state.
+    QString exitNodeNamespace()
     {
-        QStringList sources;
         for (const QJsonValue& node : m_backend.get(QStringLiteral("/__dev/state")).json.value("nodes").toArray())
             if (node.toObject().value("id").toString() == kExitNode)
-                for (const QJsonValue& source : node.toObject().value("sources").toArray())
-                    sources << source.toString();
-        return sources;
+                return node.toObject().value("namespace").toString();
+        return {};
+    }
+
+    // Counts the echo requests that reach the node from `source` as it is, untranslated.
+    static void countArrivalsAt(const QString& node, const QString& source)
+    {
+        test::inNamespace(node, {"nft", "delete table ip velmora_seen"});
+        const Run added = test::inNamespace(
+            node, {"nft", "add table ip velmora_seen; add chain ip velmora_seen in { type filter hook prerouting priority -300; }; "
+                          "add rule ip velmora_seen in ip saddr " + source + " icmp type echo-request counter"});
+        QVERIFY2(added.exitCode == 0, qPrintable(added.output));
+    }
+
+    static int arrivalsAt(const QString& node)
+    {
+        const Run listed = test::inNamespace(node, {"nft", "list table ip velmora_seen"});
+        const QRegularExpressionMatch counted = QRegularExpression("counter packets (\\d+)").match(listed.output);
+        return counted.hasMatch() ? counted.captured(1).toInt() : -1;
     }
 
     test::TempDataDir m_data;

@@ -122,6 +122,10 @@ private Q_SLOTS:
         QTest::newRow("five parts") << allocation("10.66.4.20.1") << false;
         QTest::newRow("not decimal") << allocation("10.66.4.2a") << false;
         QTest::newRow("a sign") << allocation("10.66.4.+2") << false;
+        QTest::newRow("the gateway spelt with zeros") << allocation("10.66.000.001") << false;
+        QTest::newRow("a leading zero") << allocation("10.66.4.020") << false;
+        QTest::newRow("a gateway spelt with zeros") << allocation("10.66.4.20", 16, "10.66.00.1") << false;
+        QTest::newRow("a zero part") << allocation("10.66.0.20") << true;
     }
 
     void allocationCheck()

@@ -205,6 +205,7 @@ private Q_SLOTS:
         QCOMPARE(test::runTask(component.setUp("console0")), std::optional(InterfaceSnapshot{"Disabled", 1500, "Disabled"}));
         QCOMPARE(commands(fake), (QStringList{
                                      "ip -j -d link show",
+                                     "ip -j -4 addr show dev velmora",
                                      "ip -j -4 route show default",
                                      "nft list table ip velmora_share",
                                      "nft delete table ip velmora_winnat",

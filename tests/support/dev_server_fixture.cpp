@@ -18,6 +18,10 @@ devserver::DevServerOptions DevServerFixture::testOptions()
     options.devControl = true;
     options.autoSupport = false;
     options.longPollHoldMs = 400;
+    // Inside a test's own network namespace the server nodes are real: the engine in node
+    // mode, each in a namespace of its own linked to the test's.
+    if (!qEnvironmentVariableIsEmpty("VELMORA_TEST_NAMESPACE") && !qEnvironmentVariableIsEmpty("VELMORA_BINARY_DIR"))
+        options.nodeEngine = qEnvironmentVariable("VELMORA_BINARY_DIR") + QStringLiteral("/src/velmora-engine");
     return options;
 }
 

@@ -48,6 +48,9 @@ NetworkNamespace::NetworkNamespace()
     }
     ::close(fd);
     m_entered = run(QStringLiteral("ip link set lo up")) == 0;
+    // The development backend runs real server nodes only inside a namespace made for a test.
+    if (m_entered)
+        qputenv("VELMORA_TEST_NAMESPACE", m_name.toUtf8());
 }
 
 NetworkNamespace::~NetworkNamespace()

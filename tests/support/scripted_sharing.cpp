@@ -14,6 +14,11 @@ class ScriptedIcs : public IcsSharing
 public:
     ScriptedIcs(SharingScript& script, SharingLogSink log) : m_script(script), m_log(std::move(log)) {}
 
+    QCoro::Task<> refitToNewTunnel(QString adapter) override
+    {
+        m_script.calls << QStringLiteral("refitToNewTunnel ") + adapter;
+        co_return;
+    }
     QCoro::Task<QList<ShareableAdapter>> listAdapters() override
     {
         m_script.calls << QStringLiteral("listAdapters");
@@ -141,6 +146,8 @@ public:
     QCoro::Task<InterfaceSnapshot> setUp(QString adapter) override
     {
         m_script.calls << QStringLiteral("winnat.setUp ") + adapter;
+        if (m_script.onWinNatSetUp)
+            m_script.onWinNatSetUp();
         if (m_script.winNatError)
             throw SharingError(*m_script.winNatError);
         co_return m_script.winNatSnapshot;

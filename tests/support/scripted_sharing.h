@@ -6,6 +6,7 @@
 #include "sharing/sharing_components.h"
 
 #include <QSet>
+#include <functional>
 #include <QStringList>
 #include <functional>
 #include <chrono>
@@ -46,6 +47,7 @@ struct SharingScript
     std::optional<QString> winNatError;
     InterfaceSnapshot winNatSnapshot{QStringLiteral("Disabled"), 1500, QStringLiteral("Disabled")};
     WinNatHealth winNatHealth = WinNatHealth::pending;
+    std::function<void()> onWinNatSetUp; // called as the set-up begins
 
     // The hotspot.
     HotspotState hotspotState = HotspotState::off;

@@ -4,6 +4,7 @@
 #include "tunnel/command_runner.h"
 #include "tunnel/ps_quote.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,13 @@
 
 using namespace velmora;
 using namespace std::chrono_literals;
+
+namespace {
+qsizetype openDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+}
+}
 
 class CommandRunnerTest : public QObject
 {
@@ -43,6 +51,39 @@ private Q_SLOTS:
         QVERIFY(result);
         QCOMPARE(result->exitCode, -1);
         QVERIFY(!result->output.trimmed().isEmpty());
+    }
+
+    void failedStartsLeaveNoDescriptorBehind_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("a name not in PATH") << "velmora-no-such-program";
+        QTest::newRow("a path that does not exist") << "/nonexistent/velmora-program";
+        QTest::newRow("a file without execute rights") << "<plain file>";
+        QTest::newRow("a folder") << "/tmp";
+    }
+    void failedStartsLeaveNoDescriptorBehind()
+    {
+        QFETCH(QString, program);
+        test::TempDataDir dir;
+        if (program == "<plain file>") {
+            program = dir.file("script");
+            QFile file(program);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("echo started\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        const CommandRunner runner = CommandRunner::system();
+        // The first run may open what the process keeps for good (the launcher's own pipes).
+        QVERIFY(test::runTask(runner.runProgram(program, {"x"})));
+        const qsizetype before = openDescriptors();
+        for (int i = 0; i < 200; ++i) {
+            const auto result = test::runTask(runner.runProgram(program, {"x"}));
+            QVERIFY(result);
+            QCOMPARE(result->exitCode, -1);
+            QVERIFY(!result->output.trimmed().isEmpty());
+        }
+        QCOMPARE(openDescriptors(), before);
     }
 
     void powerShellAbsentHereIsAFailureNotAThrow()

@@ -9,7 +9,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QMutex>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <atomic>
 #include <stdexcept>
@@ -91,8 +93,14 @@ struct Harness
             ++polls;
             return polls >= pollsUntilUp ? QStringList{"192.168.1.20", "10.66.0.2"} : QStringList{"192.168.1.20"};
         };
-        options.interfaceWait = 600ms;
-        options.interfacePoll = 50ms;
+        options.interfaceWait = wait;
+        options.interfacePoll = poll;
+        // The machine's own address changes must not wake these waits.
+        options.addressWatch = [this] {
+            auto made = std::make_unique<platform::AddressWatch>();
+            watch = made.get();
+            return made;
+        };
         return std::make_unique<EngineService>(runner.runner(), options);
     }
 
@@ -113,6 +121,9 @@ struct Harness
     int elevationChecks = 0;
     std::atomic<int> polls{0};
     int pollsUntilUp = 3;
+    std::chrono::milliseconds wait = 600ms;
+    std::chrono::milliseconds poll = 50ms;
+    QPointer<platform::AddressWatch> watch;
 };
 
 }
@@ -234,6 +245,21 @@ private Q_SLOTS:
         QVERIFY(h.polls.load() >= 10 && h.polls.load() <= 14); // every 50 ms for 600 ms
         QCOMPARE(h.control->calls, (QStringList{"create", "stop"}));
         QVERIFY(!h.configFileExists());
+    }
+
+    void addedAddressLooksAgainAtOnce()
+    {
+        Harness h;
+        h.wait = 60s;
+        h.poll = 60s;
+        h.pollsUntilUp = 2;
+        auto engine = h.service();
+        QTimer::singleShot(50ms, [&h] {
+            if (h.watch)
+                Q_EMIT h.watch->added();
+        });
+        QCOMPARE(test::runTask(engine->waitForInterface("10.66.0.2"), 10s), std::optional<bool>(true));
+        QCOMPARE(h.polls.load(), 2);
     }
 
     void takeDownNeverThrowsAndRemovesALeftFile()

@@ -78,7 +78,8 @@ set(wine_env WINEPREFIX=${wine_prefix} WINEDEBUG=-all WINEARCH=win64 "WINEDLLOVE
 add_test(NAME win32_build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target velmora_win32_tests)
 add_test(NAME win32_wine_prefix COMMAND ${CMAKE_COMMAND} -E env ${wine_env}
          ${CMAKE_CURRENT_SOURCE_DIR}/wine_prefix.sh ${WINE64} ${wine_prefix})
-set_tests_properties(win32_build PROPERTIES LABELS unit TIMEOUT 600 FIXTURES_SETUP win32_programs RESOURCE_LOCK build_tree)
+set_tests_properties(win32_build PROPERTIES LABELS unit TIMEOUT 600 FIXTURES_SETUP win32_programs RESOURCE_LOCK build_tree
+                     COST 500)
 set_tests_properties(win32_wine_prefix PROPERTIES LABELS unit TIMEOUT 300 FIXTURES_SETUP wine_prefix RESOURCE_LOCK wine_prefix)
 foreach(entry ${win32_tests})
   string(REPLACE "|" ";" parts ${entry})

@@ -52,14 +52,33 @@ set(syntax_flags -std=c++20 -fsyntax-only -Wall -Werror
   -I${src_dir} ${own_includes} -I${CMAKE_BINARY_DIR}/src/velmora_core_autogen/include
   ${system_includes} -isystem${syntax_include})
 
+# The Qt headers parsed once for all the files, as the Linux build does (same flags but the
+# output; a header GCC cannot use is parsed as written, so the check stays the same).
+set(syntax_pch_flags "")
+set(syntax_pch_depends "")
+if(VELMORA_PRECOMPILE_HEADERS)
+  set(syntax_pch ${CMAKE_CURRENT_BINARY_DIR}/syntax_pch/velmora_windows_syntax.h)
+  list(JOIN VELMORA_PCH_HEADERS "\n#include " pch_lines)
+  file(CONFIGURE OUTPUT ${syntax_pch} CONTENT "#include ${pch_lines}\n" @ONLY)
+  set(pch_build_flags ${syntax_flags})
+  list(REMOVE_ITEM pch_build_flags -fsyntax-only)
+  add_custom_command(OUTPUT ${syntax_pch}.gch
+    COMMAND ${MINGW_CXX} ${pch_build_flags} -x c++-header ${syntax_pch} -o ${syntax_pch}.gch
+    DEPENDS ${syntax_pch}
+    COMMENT "mingw-w64 syntax: the Qt headers"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  set(syntax_pch_flags -Winvalid-pch -include ${syntax_pch})
+  set(syntax_pch_depends ${syntax_pch}.gch)
+endif()
+
 set(stamps "")
 foreach(file ${windows_files})
   file(RELATIVE_PATH relative ${src_dir} ${file})
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/syntax/${relative}.ok)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${MINGW_CXX} ${syntax_flags} -MD -MF ${stamp}.d -MT ${stamp} ${file}
+    COMMAND ${MINGW_CXX} ${syntax_flags} ${syntax_pch_flags} -MD -MF ${stamp}.d -MT ${stamp} ${file}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${file}
+    DEPENDS ${file} ${syntax_pch_depends}
     DEPFILE ${stamp}.d
     COMMENT "mingw-w64 syntax: ${relative}"
     COMMAND_EXPAND_LISTS VERBATIM)
@@ -77,4 +96,5 @@ if(CMAKE_GENERATOR MATCHES "Ninja")
 endif()
 add_test(NAME win32_syntax
          COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target velmora_windows_syntax --parallel 2 ${keep_going})
-set_tests_properties(win32_syntax PROPERTIES LABELS unit TIMEOUT 1500 RESOURCE_LOCK build_tree)
+# The longest test of the suite: started first, beside the others.
+set_tests_properties(win32_syntax PROPERTIES LABELS unit TIMEOUT 1500 RESOURCE_LOCK build_tree COST 1000)

@@ -1,4 +1,5 @@
 #include "platform/route_change_watch.h"
+#include "platform/linux/route_netlink.h"
 
 #include <QSocketNotifier>
 #include <linux/netlink.h>
@@ -37,17 +38,9 @@ class NetlinkRouteChangeWatch : public RouteChangeWatch
 public:
     NetlinkRouteChangeWatch()
     {
-        m_socket = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+        m_socket = openRouteNetlink(RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE);
         if (m_socket < 0)
             return;
-        sockaddr_nl address{};
-        address.nl_family = AF_NETLINK;
-        address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE;
-        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(m_socket);
-            m_socket = -1;
-            return;
-        }
         m_notifier = new QSocketNotifier(m_socket, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] { readAll(); });
     }

@@ -7,8 +7,10 @@ target_sources(velmora_core PRIVATE
   platform/end_request_watch.h platform/linux/end_request_watch_linux.cpp
   platform/resume_watch.h platform/linux/resume_watch_linux.cpp
   platform/route_change_watch.h platform/linux/route_change_watch_linux.cpp
+  platform/address_watch.h platform/linux/address_watch_linux.cpp platform/linux/route_netlink.h
   platform/engine_library.h
   platform/ping_arguments.h platform/linux/ping_arguments_linux.cpp
+  platform/program_lookup.h platform/linux/program_lookup_linux.cpp
   platform/service_control.h
   platform/service_control.cpp
   platform/udp_socket.h

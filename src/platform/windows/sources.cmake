@@ -32,11 +32,13 @@ set(velmora_windows_sources
   platform/end_request_watch.h platform/windows/end_request_watch_windows.cpp
   platform/resume_watch.h platform/windows/resume_watch_windows.cpp
   platform/route_change_watch.h platform/windows/route_change_watch_windows.cpp
+  platform/address_watch.h platform/windows/address_watch_windows.cpp
   platform/engine_library.h platform/windows/engine_library_windows.cpp
   platform/os_version.h platform/windows/os_version_windows.cpp
   platform/memory_release.h platform/windows/memory_release_windows.cpp
   platform/package_info.h platform/windows/package_info_windows.cpp
   platform/ping_arguments.h platform/windows/ping_arguments_windows.cpp
+  platform/program_lookup.h platform/windows/program_lookup_windows.cpp
   platform/private_files.h platform/windows/private_files_windows.cpp
   platform/system_program.h platform/windows/system_program_windows.cpp
   platform/reduced_motion.h platform/windows/reduced_motion_windows.cpp

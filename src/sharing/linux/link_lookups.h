@@ -62,6 +62,17 @@ inline InterfaceSnapshot snapshotOf(bool forwarding, int mtu, bool dhcp)
     return InterfaceSnapshot{forwarding ? enabled : disabled, mtu, dhcp ? enabled : disabled};
 }
 
+// Why the tunnel cannot be shared on the console network: a tunnel address inside
+// 192.168.137.0/24 would give the kernel two routes for that network, and the console's
+// answers would go into the tunnel. None when there is no such address.
+inline std::optional<QString> clashWithConsoleNetwork(const QList<kernelReaders::LinkAddress>& tunnel)
+{
+    for (const kernelReaders::LinkAddress& held : tunnel)
+        if (held.address.startsWith(QLatin1String("192.168.137.")))
+            return QStringLiteral("نشانیِ تونل (") + held.address + QStringLiteral(") در شبکهی کنسول (192.168.137.0/24) است");
+    return std::nullopt;
+}
+
 inline QString firstLine(const QString& output)
 {
     for (const QString& line : output.split(QLatin1Char('\n')))

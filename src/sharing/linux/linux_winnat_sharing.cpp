@@ -3,7 +3,10 @@
 #include "sharing/kernel_readers.h"
 #include "sharing/linux/link_lookups.h"
 #include "sharing/linux/linux_ics_sharing.h"
+#include "sharing/linux/plain_watch.h"
 #include "sharing/sharing_error.h"
+#include "sharing/sharing_state_file.h"
+#include "sharing/winnat_record.h"
 
 #include <QSet>
 
@@ -49,6 +52,13 @@ WinNatCheck unusableName()
 QString firstAddress(const QList<kernelReaders::LinkAddress>& addresses)
 {
     return addresses.isEmpty() ? QString() : addresses.first().address;
+}
+
+bool holdsSnapshotFor(const QJsonObject& stored, const QString& adapter)
+{
+    return stored.value(QStringLiteral("winnatActive")).toBool(false)
+        && stored.value(QStringLiteral("winnatAdapter")).toString() == adapter
+        && stored.value(QStringLiteral("winnatSnapshot")).isObject();
 }
 
 using Steps = std::vector<std::pair<QString, QStringList>>;
@@ -109,6 +119,11 @@ QCoro::Task<LinuxWinNatSharing::Outcome> LinuxWinNatSharing::build(QString adapt
         outcome.failure = QStringLiteral("تونل بالا نیست (tunnel-down)");
         co_return outcome;
     }
+    const CommandResult tunnel = co_await run(QStringLiteral("ip"), args("-j", "-4", "addr", "show", "dev", kTunnel));
+    if (const std::optional<QString> clash = clashWithConsoleNetwork(kernelReaders::addresses(tunnel.output))) {
+        outcome.failure = *clash;
+        co_return outcome;
+    }
     const CommandResult defaults = co_await run(QStringLiteral("ip"), args("-j", "-4", "route", "show", "default"));
     if (kernelReaders::routeDevices(defaults.output).contains(adapter)) {
         outcome.failure = QStringLiteral("این رابط اینترنتِ خودِ کامپیوتر است (adapter-is-uplink)");
@@ -118,7 +133,7 @@ QCoro::Task<LinuxWinNatSharing::Outcome> LinuxWinNatSharing::build(QString adapt
     // The plain method and WinNAT cannot have the same network at once; a table of an
     // earlier run goes too. (The kernel runs any number of NATs side by side, so another
     // one is no reason to stop here.)
-    LinuxIcsSharing plain(m_runner, SharingLogSink(), services().values);
+    LinuxIcsSharing plain(m_runner, SharingLogSink(), PlainServices{services().values, services().file, PlainWatch::instance()});
     co_await plain.disableAllIcs();
     co_await run(QStringLiteral("nft"), args("delete", "table", "ip", kTable));
 
@@ -133,6 +148,11 @@ QCoro::Task<LinuxWinNatSharing::Outcome> LinuxWinNatSharing::build(QString adapt
     const CommandResult forwarding = co_await run(QStringLiteral("sysctl"), args("-n", forwardingKey(adapter)));
     const InterfaceSnapshot snapshot =
         snapshotOf(forwarding.output.trimmed() == QLatin1String("1"), link->mtu, dynamicOn(addresses, adapter));
+    // Recorded before the first change, so a crash from here on is undone at the next start.
+    // A set-up again on a running session keeps the values of the first one.
+    if (!holdsSnapshotFor(services().file.load(), adapter))
+        services().file.update(winNatRecord(adapter, snapshot));
+    outcome.before = snapshot;
 
     const CommandResult added = co_await run(QStringLiteral("ip"), args("-4", "addr", "replace", kGatewayPrefix, "dev", adapter));
     if (added.exitCode != 0) {
@@ -167,7 +187,8 @@ QCoro::Task<InterfaceSnapshot> LinuxWinNatSharing::setUp(QString adapter)
     }
     const QString reason = outcome.failure.isEmpty() ? QStringLiteral("پاسخی از سیستم نیامد") : outcome.failure;
     log(QStringLiteral("نشد: ") + reason);
-    co_await tearDown(adapter, std::nullopt);
+    // With its settings from before once they were read.
+    co_await tearDown(adapter, outcome.before);
     throw SharingError(reason);
 }
 

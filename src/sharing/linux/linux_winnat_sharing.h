@@ -31,6 +31,7 @@ private:
     struct Outcome
     {
         std::optional<InterfaceSnapshot> snapshot;
+        std::optional<InterfaceSnapshot> before; // read, so changes may have been made
         QString failure;
     };
 

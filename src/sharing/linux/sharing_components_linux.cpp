@@ -36,7 +36,7 @@ SharingComponents SharingComponents::forSystem(CommandRunner runner)
 {
     SharingComponents components;
     components.ics = [runner](SharingLogSink log) -> std::unique_ptr<IcsSharing> {
-        return std::make_unique<LinuxIcsSharing>(runner, std::move(log), SharingValues::instance());
+        return std::make_unique<LinuxIcsSharing>(runner, std::move(log), PlainServices::process());
     };
     components.direct = [runner](SharingLogSink log) -> std::unique_ptr<DirectSharing> {
         return std::make_unique<LinuxDirectSharing>(runner, std::move(log), DirectServices::process());
