@@ -21,6 +21,7 @@ namespace {
 const QString kPrimeKey = QStringLiteral("prime");
 const QString kAllowKey = QStringLiteral("allow");
 const QString kRouteKey = QStringLiteral("route");
+const QString kWideKey = QStringLiteral("wide");
 constexpr int kGlitchesBeforeDead = 3;
 
 // "a.b.c" of "a.b.c.d" (or of any dotted text).
@@ -84,6 +85,7 @@ UapiClient::UapiClient(QString serverPublicKey, QString endpoint, ProblemSink on
     , m_tunnelName(options.tunnelName)
     , m_channelPath(options.channelPath.isEmpty() ? platform::controlChannelPath(options.tunnelName) : options.channelPath)
     , m_exchangeLimit(options.exchangeLimit)
+    , m_maxWidePrefixes(options.maxWidePrefixes)
     , m_serverPublicKey(std::move(serverPublicKey))
     , m_endpointHost(hostOfEndpoint(endpoint))
     , m_onProblem(std::move(onProblem))
@@ -217,8 +219,15 @@ QCoro::Task<QStringList> UapiClient::allowAddresses(QStringList addresses, bool 
             continue;
         QString entry = address + QStringLiteral("/32");
         if (wide && prefix != endpointPrefix) {
-            entry = prefix + QStringLiteral(".0/24");
-            newPrefixes.insert(prefix);
+            // Past the connection's bound of /24s, each address is opened alone.
+            const bool room = newPrefixes.contains(prefix) || m_liveWidePrefixes + int(newPrefixes.size()) < m_maxWidePrefixes;
+            if (room) {
+                entry = prefix + QStringLiteral(".0/24");
+                newPrefixes.insert(prefix);
+            } else if (!m_reportedKeys.contains(kWideKey)) {
+                reportProblem(QStringLiteral("سقفِ بازه‌های /24 این اتصال پر است؛ نشانی‌های تازه تک‌تک باز می‌شوند."), {},
+                              kWideKey);
+            }
         }
         if (!entries.contains(entry))
             entries << entry;
@@ -241,6 +250,7 @@ QCoro::Task<QStringList> UapiClient::allowAddresses(QStringList addresses, bool 
         for (const QString& entry : entries)
             m_allowedEntries.insert(entry);
         m_widePrefixes.unite(newPrefixes);
+        m_liveWidePrefixes += int(newPrefixes.size());
         // All routes at once, then wait for every one.
         std::vector<QCoro::Task<TunnelRouteOutcome>> routes;
         for (const QString& entry : entries)

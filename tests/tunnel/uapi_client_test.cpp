@@ -35,13 +35,13 @@ test::StandInControlServer::Script engineLike(const QByteArrayList& allowed, QBy
 
 struct Harness
 {
-    explicit Harness(QString serverKey = kServerKey, QString endpoint = "5.6.7.8:51820")
+    explicit Harness(QString serverKey = kServerKey, QString endpoint = "5.6.7.8:51820", int maxWidePrefixes = 64)
         : client(serverKey, endpoint, [this](const QString& message) { problems << message; },
                  [this](QString prefix) -> QCoro::Task<TunnelRouteOutcome> {
                      routes << prefix;
                      co_return TunnelRouteOutcome{routeWorks, routeWorks ? QString() : QStringLiteral("  The object is in use.  ")};
                  },
-                 UapiClient::Options{QStringLiteral("velmora"), server.path(), 500ms})
+                 UapiClient::Options{QStringLiteral("velmora"), server.path(), 500ms, maxWidePrefixes})
     {
     }
 
@@ -211,6 +211,19 @@ private Q_SLOTS:
         QCOMPARE(h.server.requests().value(1), set + "\n");
         QCOMPARE(h.allow(addresses, wide), QStringList()); // known now
         QCOMPARE(h.server.requests().size(), 2);
+    }
+
+    // Answers a console's network can make up open /24s only up to the connection's bound;
+    // after it each address is opened alone, and the lease's own /24s never count.
+    void wideOpeningsStopAtTheConnectionsBound()
+    {
+        Harness h(kServerKey, "5.6.7.8:51820", 2);
+        h.server.setScript(engineLike({"151.101.7.0/24"}));
+        h.server.listen();
+        QCOMPARE(h.allow({"34.1.2.3", "34.1.2.9", "35.1.1.1", "36.1.1.1"}, true),
+                 (QStringList{"34.1.2.0/24", "35.1.1.0/24", "36.1.1.1/32"}));
+        QCOMPARE(h.allow({"37.1.1.1", "34.1.2.77", "151.101.7.9"}, true), QStringList{"37.1.1.1/32"});
+        QCOMPARE(h.problems, QStringList{"سقفِ بازه‌های /24 این اتصال پر است؛ نشانی‌های تازه تک‌تک باز می‌شوند."});
     }
 
     void refusedSetSwitchesLiveRoutingOff()
