@@ -1,9 +1,10 @@
-// libFuzzer entry over the readers of the two sharing files read at start: the undo record
-// ("console_direct.json") and the console route journal ("console_routes.json"). Whatever
-// the bytes, reading never crashes, and what comes back is only what could have been
-// recorded: ordinary adapter names, MTUs 576–9000, known switch values, plain public
+// libFuzzer entry over the readers of the two sharing files read at start: the undo records
+// ("console_direct.json", the plain method's too) and the console route journal
+// ("console_routes.json"). Whatever the bytes, reading never crashes, and what comes back is
+// only what could have been recorded: ordinary adapter names, MTUs 576–9000, known switch values, plain public
 // IPv4 addresses with no more than 256 of them.
 #include "sharing/console_route_journal.h"
+#include "sharing/linux/plain_record.h"
 #include "sharing/sharing_state_file.h"
 #include "sharing/undo_record.h"
 
@@ -63,6 +64,10 @@ void readUndoRecord(const QByteArray& bytes)
         const UndoRecord unlisted = velmora::readUndoRecord(stored, keys, std::nullopt, {});
         if (unlisted.adapter)
             check(isOrdinaryAdapterName(*unlisted.adapter));
+    }
+    if (const std::optional<PlainRecord> plain = PlainRecord::load(file)) {
+        check(plain->adapter.isEmpty() || isOrdinaryAdapterName(plain->adapter));
+        checkSnapshot(plain->snapshot);
     }
 }
 
