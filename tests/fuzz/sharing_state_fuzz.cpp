@@ -1,8 +1,8 @@
 // libFuzzer entry over the readers of the two sharing files read at start: the undo records
 // ("console_direct.json", the plain method's too) and the console route journal
 // ("console_routes.json"). Whatever the bytes, reading never crashes, and what comes back is
-// only what could have been recorded: ordinary adapter names, MTUs 576–9000, known switch values, plain public
-// IPv4 addresses with no more than 256 of them.
+// only what could have been recorded: ordinary adapter names, MTUs 576–9000, known switch
+// values, plain public IPv4 addresses with no more than 256 of them.
 #include "sharing/console_route_journal.h"
 #include "sharing/linux/plain_record.h"
 #include "sharing/sharing_state_file.h"
