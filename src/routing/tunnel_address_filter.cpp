@@ -14,7 +14,9 @@ bool isTunnelableAddress(const QString& text, const std::optional<QString>& endp
         const QString& part = parts.at(i);
         bool number = false;
         octets[i] = part.toInt(&number);
+        // A leading zero is refused: some tools read "051" as octal, another address.
         if (part.isEmpty() || part.size() > 3 || !number || octets[i] < 0 || octets[i] > 255
+            || (part.size() > 1 && part.front() == QLatin1Char('0'))
             || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
             return false;
     }
