@@ -34,8 +34,10 @@ public:
     // Ends the calls in flight; later calls fail.
     virtual void close() = 0;
 
-    // releaseLease with any failure turned into a log line.
-    QCoro::Task<> releaseLeaseQuietly(QString leaseId);
+    // releaseLease with any failure turned into a log line. True once the backend holds the
+    // lease no more: released now, or refused by the backend (unknown, already released);
+    // false when no answer came, so that a note of it is kept for a later try.
+    QCoro::Task<bool> releaseLeaseQuietly(QString leaseId);
 };
 
 }

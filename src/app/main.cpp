@@ -3,6 +3,7 @@
 #include "app/close_sequence.h"
 #include "app/engine_service_host.h"
 #include "app/exit_cleanup.h"
+#include "app/log_text.h"
 #include "app/memory_relief.h"
 #include "app/settings_store.h"
 #include "app/single_instance.h"
@@ -38,10 +39,10 @@ using namespace velmora;
 
 namespace {
 // The lease an earlier run noted for its leftover tunnel goes back with the restored login.
-QCoro::Task<> releaseLeftoverLease(QString token, QString backendUrl, QString leaseId)
+QCoro::Task<bool> releaseLeftoverLease(QString token, QString backendUrl, QString leaseId)
 {
     TunnelApi api(std::move(token), std::move(backendUrl));
-    co_await api.releaseLeaseQuietly(std::move(leaseId));
+    co_return co_await api.releaseLeaseQuietly(std::move(leaseId));
 }
 }
 
@@ -50,6 +51,8 @@ int main(int argc, char* argv[])
     // The engine's service host never shows a window.
     if (isEngineServiceHostCall(argc, argv))
         return runEngineServiceHost(argc, argv);
+
+    keepLogMessagesToOneLine();
 
     // 1. The toolkit.
     QQuickWindow::setDefaultAlphaBuffer(true); // the window background is transparent

@@ -2,6 +2,8 @@
 
 #include "app/store_file_writer.h"
 #include "platform/app_data_dir.h"
+#include "platform/atomic_file.h"
+#include "platform/data_files.h"
 #include "platform/private_files.h"
 
 #include <QDir>
@@ -105,38 +107,32 @@ QJsonValue SettingsStore::lookup(const QString& key)
 
 void SettingsStore::load()
 {
-    QFile file(m_path);
-    if (!file.exists()) {
+    const platform::DataFileRead read = platform::readDataFile(m_path, kMaxFileBytes);
+    if (read.outcome == platform::DataFileRead::Outcome::missing) {
         m_values = {};
         m_foreign = {};
         m_loaded = true;
         return;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (read.outcome == platform::DataFileRead::Outcome::failed) {
         m_readProblem = true;
-        throw Failure{file.errorString()};
+        throw Failure{read.error};
     }
     QJsonParseError parseError{};
     QJsonDocument doc;
-    if (file.size() > kMaxFileBytes) {
+    if (read.outcome == platform::DataFileRead::Outcome::tooLarge)
         parseError.error = QJsonParseError::DocumentTooLarge;
-    } else {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            m_readProblem = true;
-            throw Failure{file.errorString()};
-        }
-        doc = QJsonDocument::fromJson(bytes, &parseError);
-    }
+    else
+        doc = QJsonDocument::fromJson(read.bytes, &parseError);
     QJsonObject loaded;
     QJsonObject foreign;
     if (!doc.isObject()) {
         // A damaged file would otherwise block every later write; keep it aside for support.
         const QString aside = m_path + QStringLiteral(".damaged");
-        QFile::remove(aside);
+        const platform::DataFileRead damaged = platform::readDataFile(m_path, 4 * kMaxFileBytes);
         QString error;
-        if (QFile::copy(m_path, aside))
-            platform::makeFilePrivate(aside, error);
+        if (damaged.ok() && !platform::writeFileAtomically(aside, damaged.bytes, error))
+            qCWarning(lcStore).noquote() << "فایل تنظیمات کنار گذاشته نشد: " + error;
         m_readProblem = true;
         qCWarning(lcStore).noquote() << "فایل تنظیمات خراب بود و کنار گذاشته شد: "
                                             + parseError.errorString();

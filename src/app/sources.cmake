@@ -4,7 +4,7 @@ target_sources(velmora_core PRIVATE
   app/device_fingerprint.h app/device_fingerprint.cpp
   app/engine_service_host.h app/engine_service_host.cpp
   app/exit_cleanup.h app/exit_cleanup.cpp
-  app/log_line.h app/log_line.cpp
+  app/log_line.h app/log_line.cpp app/log_text.h
   app/login_services.h app/login_services.cpp
   app/main_shell_state.h app/main_shell_state.cpp
   app/memory_relief.h app/memory_relief.cpp

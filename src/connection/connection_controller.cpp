@@ -174,8 +174,13 @@ void ConnectionController::startStatusPoll(const TunnelConfig& config)
 
 void ConnectionController::onDeathSign(quint64 generation, std::optional<DeathSign> sign)
 {
-    if (!sign || generation != m_generation || !m_active || m_reconnect)
+    if (!sign || generation != m_generation || !m_active)
         return;
+    if (m_reconnect) {
+        // The rebuilt connection is live but still reopening: kept for the rebuild's end.
+        m_signDuringRebuild = *sign;
+        return;
+    }
     writeLine(m_log, deathSignLogText(*sign));
     if (!m_parts->reconnectAllowed || m_parts->reconnectAllowed()) {
         reconnect(); // reports its own failures

@@ -156,6 +156,9 @@ private:
     std::optional<Request> m_request;
     DeadConnectionCheck m_deadCheck;
     std::shared_ptr<CancelToken> m_reconnect; // set while rebuilding
+    // A sign of death of the rebuilt connection while it still reopened its addresses: it
+    // starts another rebuild once this one is over.
+    std::optional<DeathSign> m_signDuringRebuild;
     int m_reconnectAttempt = 0;
     QTimer m_routeSettle;
     // The tunnel's work (an attempt, a teardown) runs one piece at a time, in call order.

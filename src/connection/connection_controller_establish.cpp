@@ -149,14 +149,17 @@ QCoro::Task<ConnectionController::Established> ConnectionController::raiseTunnel
     // co_await expression twice.
     const ConnectionLogSink sink = sinkFor(log);
     const HostLookup lookup = parts->lookup;
+    const QString host = endpointHost(lease.endpoint);
     QStringList resolved;
     if (!trial)
-        resolved = co_await resolveLeaseDomains(lease.domains, sink, lookup);
+        resolved = co_await resolveLeaseDomains(lease.domains, sink, lookup, host);
 
     // 7. The tunnel's own packets keep their usual path.
-    const QString host = endpointHost(lease.endpoint);
     attempt->pinned = true;
     const std::optional<EndpointPin> pin = co_await parts->pinEndpoint(host);
+    // An endpoint given by name is known by address only now; it never joins its own tunnel.
+    if (pin)
+        resolved.removeAll(pin->address + QStringLiteral("/32"));
     writeLine(log, RouteManager::pinOutcomeLine(host, pin));
     if (!self)
         throw std::runtime_error("the connection was closed during its set-up");

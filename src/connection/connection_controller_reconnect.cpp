@@ -10,6 +10,7 @@
 #include "routing/local_name_server.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace velmora {
 
@@ -54,6 +55,7 @@ QCoro::Task<> ConnectionController::reconnect()
     const std::shared_ptr<CancelToken> stop = CancelToken::make();
     m_reconnect = stop;
     m_reconnectAttempt = 0;
+    m_signDuringRebuild.reset();
     bool escaped = false;
     try {
         co_await reconnectSteps(stop);
@@ -146,6 +148,14 @@ QCoro::Task<> ConnectionController::reconnectSteps(std::shared_ptr<CancelToken> 
                 m_parts->recheckSharing();
             if (m_onReconnected)
                 m_onReconnected();
+            if (!self)
+                co_return;
+            // Watched again from here; a sign that came while it reopened rebuilds it again.
+            const std::optional<DeathSign> pending = std::exchange(m_signDuringRebuild, std::nullopt);
+            if (pending)
+                onDeathSign(m_generation, pending);
+            else if (m_active && !m_deadCheck.watching())
+                m_deadCheck.start(std::nullopt);
             co_return;
         }
         failure = *failed;

@@ -54,8 +54,9 @@ TunnelDns tunnelDnsOf(const ConnectionParts& parts)
 
 QCoro::Task<> releaseLease(std::shared_ptr<const ConnectionParts> parts, QString leaseId)
 {
-    co_await parts->backend->releaseLeaseQuietly(leaseId);
-    if (parts->forgetLease)
+    // A release that got no answer keeps the note: the next start tries again.
+    const bool released = co_await parts->backend->releaseLeaseQuietly(leaseId);
+    if (released && parts->forgetLease)
         parts->forgetLease(leaseId);
 }
 

@@ -12,6 +12,16 @@
 
 namespace velmora {
 
+namespace {
+// The note goes once the backend holds the lease no more; otherwise the next start retries.
+QCoro::Task<> releaseNoted(const ConnectionParts& parts, QString leaseId)
+{
+    const bool released = co_await parts.backend->releaseLeaseQuietly(leaseId);
+    if (released && parts.forgetLease)
+        parts.forgetLease(leaseId);
+}
+}
+
 struct ProbeRouteTrial::Shared
 {
     std::shared_ptr<const ConnectionParts> parts;
@@ -115,8 +125,12 @@ QCoro::Task<std::optional<int>> ProbeRouteTrial::tryRoute(std::shared_ptr<Shared
         }
     }
 
+    // Noted like the connection's lease, so a run that ends during the trial leaves the
+    // next start this lease to release too.
+    if (parts.keepLease)
+        parts.keepLease(lease->id);
     if (isCancelled(shared->cancel)) {
-        co_await parts.backend->releaseLeaseQuietly(lease->id);
+        co_await releaseNoted(parts, lease->id);
         co_return std::nullopt;
     }
 
@@ -134,7 +148,7 @@ QCoro::Task<std::optional<int>> ProbeRouteTrial::tryRoute(std::shared_ptr<Shared
         ms.reset();
         shared->line(label + QStringLiteral(" — امتحان نشد: ") + failure);
     }
-    co_await parts.backend->releaseLeaseQuietly(lease->id);
+    co_await releaseNoted(parts, lease->id);
     co_return ms;
 }
 

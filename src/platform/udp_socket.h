@@ -25,6 +25,11 @@ UdpBindOutcome bindUdpIPv4(std::uint32_t address, std::uint16_t port);
 
 void closeUdpSocket(std::intptr_t descriptor);
 
+// Ties the socket to one peer: from then on the system hands it only that peer's
+// datagrams, and an unbound socket is bound (to a random port) now. False with the system's
+// description.
+bool connectUdpIPv4(std::intptr_t descriptor, std::uint32_t address, std::uint16_t port, std::string* errorText);
+
 // Sends one datagram; on failure returns false and the system's description.
 bool sendUdpIPv4(std::intptr_t descriptor, const char* data, std::size_t size, std::uint32_t address,
                  std::uint16_t port, std::string* errorText);

@@ -147,6 +147,21 @@ bool DatagramSocket::send(const QByteArray& datagram, const QHostAddress& to, qu
     return false;
 }
 
+bool DatagramSocket::connectTo(const QHostAddress& peer, quint16 port, QString* errorText)
+{
+    if (m_descriptor < 0) {
+        if (errorText)
+            *errorText = QStringLiteral("socket closed");
+        return false;
+    }
+    std::string error;
+    if (platform::connectUdpIPv4(m_descriptor, peer.toIPv4Address(), port, &error))
+        return true;
+    if (errorText)
+        *errorText = QString::fromLocal8Bit(error);
+    return false;
+}
+
 void DatagramSocket::sendSoon(const QByteArray& datagram, const QHostAddress& to, quint16 port)
 {
     if (m_descriptor < 0)

@@ -53,6 +53,8 @@ public:
     // While off, waiting datagrams stay with the system and `readable` is not emitted.
     void setReading(bool on);
     bool send(const QByteArray& datagram, const QHostAddress& to, quint16 port, QString* errorText = nullptr);
+    // Takes datagrams from this peer only (the system drops the rest).
+    bool connectTo(const QHostAddress& peer, quint16 port, QString* errorText = nullptr);
     // Sends with the others given in the same round of readiness reports, together at its
     // end (one system call where the system allows it), or now outside such a round. A
     // datagram the system refuses is dropped, unreported. Closing sends what waits.

@@ -178,4 +178,34 @@ QByteArray nameErrorAnswer(QByteArrayView query)
     return answer;
 }
 
+namespace {
+struct Question
+{
+    QString name;
+    quint32 typeAndClass = 0;
+};
+
+std::optional<Question> firstQuestion(QByteArrayView message)
+{
+    if (message.size() < kHeaderSize || wordAt(message, 4) == 0)
+        return std::nullopt;
+    const auto name = readName(message, kHeaderSize);
+    if (!name || name->next + 4 > message.size())
+        return std::nullopt;
+    return Question{name->name, (quint32(wordAt(message, name->next)) << 16) | wordAt(message, name->next + 2)};
+}
+}
+
+bool answersQuery(QByteArrayView answer, QByteArrayView query)
+{
+    const auto id = transactionId(query);
+    if (!id || answer.size() < kHeaderSize || transactionId(answer) != id)
+        return false;
+    const auto asked = firstQuestion(query);
+    if (!asked)
+        return true;
+    const auto answered = firstQuestion(answer);
+    return answered && answered->name == asked->name && answered->typeAndClass == asked->typeAndClass;
+}
+
 }

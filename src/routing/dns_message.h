@@ -39,6 +39,10 @@ QByteArray buildQuery(quint16 id, const QString& name);
 // The transaction ID (first two bytes), or none for a message shorter than that.
 std::optional<quint16> transactionId(QByteArrayView message);
 
+// Whether the message answers the query: it carries the query's ID and, when the query asks
+// a readable question, the same first question (name in any case, type, class).
+bool answersQuery(QByteArrayView answer, QByteArrayView query);
+
 // A name-error answer to the query: the query itself with the flags set to response,
 // recursion desired, recursion available, name error.
 QByteArray nameErrorAnswer(QByteArrayView query);

@@ -1,5 +1,7 @@
 #include "routing/lease_domain_resolver.h"
 
+#include "routing/tunnel_address_filter.h"
+
 #include <QCoroSignal>
 #include <QHostInfo>
 #include <QSet>
@@ -41,8 +43,11 @@ QCoro::Task<QStringList> systemLookupIPv4(QString name, std::chrono::millisecond
 }
 
 QCoro::Task<QStringList> resolveLeaseDomains(QStringList leaseDomains,
-                                             std::function<void(const QString&)> connectionLog, HostLookup lookup)
+                                             std::function<void(const QString&)> connectionLog, HostLookup lookup,
+                                             QString endpointAddress)
 {
+    const std::optional<QString> endpoint =
+        endpointAddress.isEmpty() ? std::nullopt : std::optional<QString>(endpointAddress);
     const QString wildcard = QStringLiteral("*.");
     QStringList names;
     int patterns = 0;
@@ -63,7 +68,7 @@ QCoro::Task<QStringList> resolveLeaseDomains(QStringList leaseDomains,
     for (auto& pending : lookups) {
         const QStringList addresses = co_await std::move(pending);
         for (const QString& address : addresses) {
-            if (address.startsWith(QLatin1String("127.")))
+            if (!isTunnelableAddress(address, endpoint))
                 continue;
             const QString prefix = address + QStringLiteral("/32");
             if (!seen.contains(prefix)) {

@@ -14,10 +14,11 @@ using HostLookup = std::function<QCoro::Task<QStringList>(QString name)>;
 QCoro::Task<QStringList> systemLookupIPv4(QString name, std::chrono::milliseconds limit = std::chrono::seconds(4));
 
 // Resolves the lease's exact names (not the "*." patterns) all at once and returns their
-// addresses as sorted "a.b.c.d/32" texts, loopback dropped. Writes the summary line to
-// the connection log when the lease has any names.
+// addresses as sorted "a.b.c.d/32" texts, keeping only those the tunnel may carry
+// (isTunnelableAddress, the endpoint's address excluded). Writes the summary line to the
+// connection log when the lease has any names.
 QCoro::Task<QStringList> resolveLeaseDomains(QStringList leaseDomains,
                                              std::function<void(const QString&)> connectionLog,
-                                             HostLookup lookup = {});
+                                             HostLookup lookup = {}, QString endpointAddress = {});
 
 }

@@ -19,6 +19,7 @@ target_sources(velmora_core PRIVATE
   routing/system_resolver.h
   routing/tunnel_dns.h routing/tunnel_dns.cpp
   routing/tunnel_route_set.h routing/tunnel_route_set.cpp
+  routing/tunnel_address_filter.h routing/tunnel_address_filter.cpp
   routing/upstream_health.h routing/upstream_health.cpp
   routing/upstream_relay.h routing/upstream_relay.cpp
 )

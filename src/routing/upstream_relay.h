@@ -17,9 +17,10 @@ struct RelayOutcome
     bool sent = false;
 };
 
-// Sends one query to the upstream resolver from a fresh socket and waits for the datagram
-// that carries the query's transaction ID, whoever sent it. Time-out, a send error or a
-// socket that cannot be opened give no answer; the socket is closed in every case.
+// Sends one query to the upstream resolver from a fresh socket tied to it and waits for
+// the upstream's answer to it: from the upstream's address and port, with the query's
+// transaction ID and question. Time-out, a send error or a socket that cannot be opened
+// give no answer; the socket is closed in every case.
 QCoro::Task<RelayOutcome> relayQuery(QByteArray query, QHostAddress upstream, quint16 port,
                                      std::chrono::milliseconds limit);
 // The same, answer only.

@@ -18,4 +18,16 @@ std::optional<QStringList> localIpv4Addresses()
     return addresses;
 }
 
+std::optional<QStringList> ordinaryInterfaceNames()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    if (interfaces.isEmpty())
+        return std::nullopt;
+    QStringList names;
+    for (const QNetworkInterface& interface : interfaces)
+        if (!(interface.flags() & QNetworkInterface::IsLoopBack))
+            names << interface.humanReadableName();
+    return names;
+}
+
 }

@@ -8,4 +8,8 @@ namespace velmora {
 // system's listing fails.
 std::optional<QStringList> localIpv4Addresses();
 
+// The names of the interfaces other than loopback (Windows: their aliases), as the sharing
+// methods name adapters; none when the system's listing fails.
+std::optional<QStringList> ordinaryInterfaceNames();
+
 }

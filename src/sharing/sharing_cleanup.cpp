@@ -1,7 +1,10 @@
 #include "sharing/sharing_cleanup.h"
 
+#include "app/log_line.h"
+#include "sharing/sharing_logging.h"
 #include "sharing/sharing_state_file.h"
 #include "sharing/sharing_values.h"
+#include "sharing/undo_record.h"
 
 #include <QJsonObject>
 
@@ -17,10 +20,20 @@ QJsonObject entry(const QString& key, bool value)
     return object;
 }
 
-std::optional<QString> textOf(const QJsonValue& value)
+void logDropped(const QString& text)
 {
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+    logLine(lcSharing(), text);
 }
+}
+
+UndoRecord SharingCleanup::readRecord(const UndoRecordKeys& keys) const
+{
+    const std::optional<QStringList> interfaces =
+        m_components.interfaceNames ? m_components.interfaceNames() : std::optional<QStringList>();
+    // Without a listing nothing can be shown to exist: no adapter is trusted then.
+    const std::optional<QStringList> known =
+        m_components.interfaceNames && !interfaces ? std::optional<QStringList>(QStringList()) : interfaces;
+    return readUndoRecord(m_file.load(), keys, known, logDropped);
 }
 
 SharingCleanup::SharingCleanup(SharingComponents components, SharingStateFile& file, SharingValues& values)
@@ -48,9 +61,9 @@ QCoro::Task<> SharingCleanup::cleanUpLeftoverIcs()
 QCoro::Task<> SharingCleanup::undoDirectLeftover()
 {
     // 1.
-    const QJsonObject stored = m_file.load();
+    const UndoRecord stored = readRecord(UndoRecordKeys::direct());
     // 2. Without the record, an address left on an interface still means direct sharing ran.
-    if (stored.value(QStringLiteral("active")).toBool(false) != true) {
+    if (!stored.active) {
         const std::optional<QStringList> addresses =
             m_components.localAddresses ? m_components.localAddresses() : std::nullopt;
         if (!addresses || !addresses->contains(kDirectGateway))
@@ -58,20 +71,18 @@ QCoro::Task<> SharingCleanup::undoDirectLeftover()
     }
     // 3.
     const std::shared_ptr<DirectSharing> direct = m_components.direct(SharingLogSink());
-    co_await direct->tearDown(textOf(stored.value(QStringLiteral("adapter"))),
-                              InterfaceSnapshot::fromJson(stored.value(QStringLiteral("snapshot"))));
+    co_await direct->tearDown(stored.adapter, stored.snapshot);
     // 4.
     m_file.update(entry(QStringLiteral("active"), false));
 }
 
 QCoro::Task<> SharingCleanup::undoWinNatLeftover()
 {
-    const QJsonObject stored = m_file.load();
-    if (stored.value(QStringLiteral("winnatActive")).toBool(false) != true)
+    const UndoRecord stored = readRecord(UndoRecordKeys::winNat());
+    if (!stored.active)
         co_return;
     const std::shared_ptr<WinNatSharing> winNat = m_components.winNat(SharingLogSink());
-    co_await winNat->tearDown(textOf(stored.value(QStringLiteral("winnatAdapter"))),
-                              InterfaceSnapshot::fromJson(stored.value(QStringLiteral("winnatSnapshot"))));
+    co_await winNat->tearDown(stored.adapter, stored.snapshot);
     m_file.update(entry(QStringLiteral("winnatActive"), false));
 }
 

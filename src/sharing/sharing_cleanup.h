@@ -7,6 +7,8 @@ namespace velmora {
 
 class SharingStateFile;
 class SharingValues;
+struct UndoRecord;
+struct UndoRecordKeys;
 
 // The sharing's start-up and exit steps. Their components write no log lines; none of
 // them raises.
@@ -25,6 +27,8 @@ public:
     QCoro::Task<> exitWinNat();
 
 private:
+    UndoRecord readRecord(const UndoRecordKeys& keys) const;
+
     SharingComponents m_components;
     SharingStateFile& m_file;
     SharingValues& m_values;

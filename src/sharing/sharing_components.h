@@ -27,6 +27,8 @@ struct SharingComponents
     std::function<QCoro::Task<QList<DetectedConsole>>(QString gateway)> neighbours;
     // The IPv4 addresses of every interface, loopback included; none when the listing fails.
     std::function<std::optional<QStringList>()> localAddresses;
+    // The names of the ordinary (not loopback) interfaces; none when the listing fails.
+    std::function<std::optional<QStringList>()> interfaceNames;
 
     // The components of this system, running their commands through the runner.
     static SharingComponents forSystem(CommandRunner runner = CommandRunner::system());

@@ -2,12 +2,13 @@
 
 #include "app/log_line.h"
 #include "platform/app_data_dir.h"
+#include "platform/atomic_file.h"
+#include "platform/data_files.h"
+#include "platform/private_files.h"
 #include "sharing/sharing_logging.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace velmora {
 
@@ -15,8 +16,9 @@ namespace {
 std::optional<QString> resolvePath()
 {
     const QString folder = platform::applicationSupportFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        logLine(lcSharing(), QStringLiteral("تنظیمِ اشتراکِ مستقیم باز نشد: ") + QStringLiteral("پوشهی برنامه در دسترس نیست"));
+    QString error;
+    if (folder.isEmpty() || !platform::makePrivateFolder(folder, error)) {
+        logLine(lcSharing(), QStringLiteral("تنظیمِ اشتراکِ مستقیم باز نشد: ") + (error.isEmpty() ? QStringLiteral("پوشهی برنامه در دسترس نیست") : error));
         return std::nullopt;
     }
     return QDir(folder).filePath(QStringLiteral("console_direct.json"));
@@ -38,24 +40,36 @@ QJsonObject SharingStateFile::load() const
 {
     if (!m_path)
         return {};
-    QFile file(*m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::DataFileRead read = platform::readDataFile(*m_path, kMaxBytes);
+    if (read.outcome == platform::DataFileRead::Outcome::failed)
+        logLine(lcSharing(), QStringLiteral("تنظیمِ اشتراکِ مستقیم خوانده نشد: ") + read.error);
+    if (!read.ok())
         return {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
     return document.isObject() ? document.object() : QJsonObject();
 }
 
-void SharingStateFile::update(const QJsonObject& entries)
+bool SharingStateFile::update(const QJsonObject& entries)
 {
     if (!m_path)
-        return;
-    QJsonObject object = load();
+        return false;
+    // A record that exists but cannot be read is not replaced by a partial one.
+    const platform::DataFileRead read = platform::readDataFile(*m_path, kMaxBytes);
+    if (read.outcome == platform::DataFileRead::Outcome::failed) {
+        logLine(lcSharing(), QStringLiteral("تنظیمِ اشتراکِ مستقیم نوشته نشد: ") + read.error);
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
+    QJsonObject object = document.isObject() ? document.object() : QJsonObject();
     for (auto it = entries.begin(); it != entries.end(); ++it)
         object.insert(it.key(), it.value());
-    QSaveFile file(*m_path);
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        logLine(lcSharing(), QStringLiteral("تنظیمِ اشتراکِ مستقیم نوشته نشد: ") + file.errorString());
+    // A full disk or any failed write keeps the old record whole: it is what undoes sharing.
+    QString error;
+    if (!platform::writeFileAtomically(*m_path, QJsonDocument(object).toJson(QJsonDocument::Compact), error)) {
+        logLine(lcSharing(), QStringLiteral("تنظیمِ اشتراکِ مستقیم نوشته نشد: ") + error);
+        return false;
+    }
+    return true;
 }
 
 }

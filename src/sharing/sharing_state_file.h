@@ -12,6 +12,9 @@ namespace velmora {
 class SharingStateFile
 {
 public:
+    // Larger files are not read: the record is a handful of values.
+    static constexpr qint64 kMaxBytes = 1024 * 1024;
+
     // The file of this run; the folder is resolved on first use.
     static SharingStateFile& instance();
     // A file at the path; none marks it unavailable.
@@ -20,8 +23,9 @@ public:
     // The object held; an empty object when the file is unavailable, missing, unreadable
     // or not a JSON object.
     QJsonObject load() const;
-    // Puts every entry over the loaded object (other keys stay) and writes it back.
-    void update(const QJsonObject& entries);
+    // Puts every entry over the loaded object (other keys stay) and writes it back; a
+    // failed write keeps the old file and is logged. False when it was not written.
+    bool update(const QJsonObject& entries);
 
     const std::optional<QString>& path() const { return m_path; }
 

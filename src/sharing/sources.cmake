@@ -38,6 +38,7 @@ target_sources(velmora_core PRIVATE
   sharing/sharing_log.h
   sharing/sharing_logging.h sharing/sharing_logging.cpp
   sharing/sharing_state_file.h sharing/sharing_state_file.cpp
+  sharing/undo_record.h sharing/undo_record.cpp
   sharing/sharing_types.h
   sharing/sharing_values.h sharing/sharing_values.cpp
   sharing/unavailable_methods.h sharing/unavailable_methods.cpp

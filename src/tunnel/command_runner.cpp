@@ -3,6 +3,7 @@
 #include "app/task_group.h"
 #include "platform/console_output.h"
 #include "platform/program_lookup.h"
+#include "platform/system_program.h"
 
 #include <QCoroSignal>
 #include <QProcess>
@@ -53,11 +54,14 @@ private:
 
 QCoro::Task<CommandResult> runChecked(CommandRequest request)
 {
+    // System tools by their full path: an elevated client never picks one up from the
+    // working folder or a folder on PATH that another program could write.
+    const QString program = platform::systemProgramPath(request.program);
     // A program that cannot start is refused before a process is made for it.
-    if (const std::optional<QString> refusal = platform::programStartRefusal(request.program))
+    if (const std::optional<QString> refusal = platform::programStartRefusal(program))
         co_return failure(*refusal);
     QProcess process;
-    process.setProgram(request.program);
+    process.setProgram(program);
     process.setArguments(request.arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     ProcessEnd end(process);

@@ -1,6 +1,8 @@
 #include "tunnel/connection_log.h"
 
+#include "app/log_text.h"
 #include "platform/app_data_dir.h"
+#include "platform/data_files.h"
 #include "platform/private_files.h"
 #include "tunnel/tunnel_logging.h"
 
@@ -30,7 +32,7 @@ qint64 monotonicMs()
 
 void debug(const QString& prefix, const QString& error)
 {
-    qCInfo(lcTunnel).noquote() << prefix + error;
+    qCInfo(lcTunnel).noquote() << oneLogLine(prefix + error);
 }
 
 // Prepares the file: its folder exists, and a log grown past the limit starts again empty.
@@ -39,17 +41,12 @@ std::optional<QString> prepare(const QString& path)
 {
     if (path.isEmpty())
         return QStringLiteral("no application support folder");
-    const QFileInfo info(path);
     QString error;
-    if (!platform::makePrivateFolder(info.absolutePath(), error))
+    if (!platform::makePrivateFolder(QFileInfo(path).absolutePath(), error))
         return error;
-    // Created here, so that the file is the user's own before the first record.
-    const bool reset = info.exists() && info.size() > ConnectionLog::kResetBytes;
-    QFile file(path);
-    // A file that cannot be opened now may be writable later: every record tries again.
-    if (!file.open(QIODevice::WriteOnly | (reset ? QIODevice::Truncate : QIODevice::Append)))
-        debug(QStringLiteral("دفترچهی اتصال باز نشد: "), file.errorString());
-    else if (!platform::makeFilePrivate(path, error))
+    // Created here, so that the file is the user's own before the first record. A file that
+    // cannot be opened now may be writable later: every record tries again.
+    if (!platform::appendToDataFile(path, {}, ConnectionLog::kResetBytes, error))
         debug(QStringLiteral("دفترچهی اتصال باز نشد: "), error);
     return std::nullopt;
 }
@@ -89,13 +86,13 @@ QString ConnectionLog::formatLine(const QDateTime& wallTime, qint64 elapsedMs, c
 {
     const QString wall = wallTime.toString(Qt::ISODate).mid(11, 8);
     return wall + QStringLiteral("  ") + QString::asprintf("%5.1f", double(elapsedMs) / 1000.0)
-        + QStringLiteral(" s  ") + text + QLatin1Char('\n');
+        + QStringLiteral(" s  ") + oneLogLine(text) + QLatin1Char('\n');
 }
 
 QString ConnectionLog::formatHeading(const QDateTime& wallTime, const QString& title)
 {
     const QString wall = wallTime.toString(Qt::ISODate).mid(11, 8);
-    return wall + QStringLiteral("  \n=== ") + title + QStringLiteral(" ===\n");
+    return wall + QStringLiteral("  \n=== ") + oneLogLine(title) + QStringLiteral(" ===\n");
 }
 
 void ConnectionLog::section(const QString& title)
@@ -114,28 +111,25 @@ void ConnectionLog::append(const QString& record)
 {
     if (!m_file)
         return;
-    QFile file(*m_file);
     // One open, one write, one close per record: records never interleave and the file is
     // not held open between them.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        debug(QStringLiteral("نوشتن در دفترچهی اتصال نشد: "), file.errorString());
-        return;
-    }
-    const QByteArray bytes = record.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        debug(QStringLiteral("نوشتن در دفترچهی اتصال نشد: "), file.errorString());
+    QString error;
+    if (!platform::appendToDataFile(*m_file, record.toUtf8(), -1, error))
+        debug(QStringLiteral("نوشتن در دفترچهی اتصال نشد: "), error);
 }
 
 std::optional<QString> ConnectionLog::readTail() const
 {
-    if (!m_file || !QFileInfo::exists(*m_file))
+    if (!m_file)
         return std::nullopt;
-    QFile file(*m_file);
-    if (!file.open(QIODevice::ReadOnly)) {
-        debug(QStringLiteral("خواندن دفترچهی اتصال نشد: "), file.errorString());
+    // The log starts again past kResetBytes at a start; a run may add a few times that.
+    const platform::DataFileRead read = platform::readDataFile(*m_file, 64 * ConnectionLog::kResetBytes);
+    if (read.outcome != platform::DataFileRead::Outcome::read) {
+        if (read.outcome != platform::DataFileRead::Outcome::missing)
+            debug(QStringLiteral("خواندن دفترچهی اتصال نشد: "), read.error);
         return std::nullopt;
     }
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    QStringList lines = QString::fromUtf8(read.bytes).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the final line feed ends the last line, it starts none
     const QString tail = lines.mid(std::max<qsizetype>(0, lines.size() - kTailLines)).join(QLatin1Char('\n')).trimmed();

@@ -168,12 +168,16 @@ QCoro::Task<> EngineService::takeDown()
 
 QCoro::Task<> EngineService::collectLeftoverTunnel(LeaseRelease release)
 {
+    // Read first: once the taking down is awaited, a connect of this run may note its own.
+    const QStringList leaseIds = LeaseNote::readAll();
     co_await takeDown();
-    const std::optional<QString> leaseId = LeaseNote::read();
-    if (!leaseId || !release)
+    if (!release)
         co_return; // without a login the note waits for a start that has one
-    co_await release(*leaseId);
-    LeaseNote::forget(*leaseId);
+    for (const QString& leaseId : leaseIds) {
+        QCoro::Task<bool> releasing = release(leaseId);
+        if (co_await std::move(releasing))
+            LeaseNote::forget(leaseId);
+    }
 }
 
 QCoro::Task<bool> EngineService::isElevated()

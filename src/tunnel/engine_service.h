@@ -44,9 +44,10 @@ public:
     QCoro::Task<> bringUp(QString configText, QString localAddress);
     // Stops and removes the service, then the configuration file. Never throws.
     QCoro::Task<> takeDown();
-    // At start-up: removes what an earlier run left (takeDown), then releases the lease that
-    // run noted for its tunnel, when a release is given (a login is held).
-    using LeaseRelease = std::function<QCoro::Task<>(QString leaseId)>;
+    // At start-up: reads the leases an earlier run noted (before this run's first connect
+    // can note its own), removes what that run left (takeDown), then releases each noted lease
+    // when a release is given (a login is held); a note goes only once its release succeeded.
+    using LeaseRelease = std::function<QCoro::Task<bool>(QString leaseId)>;
     QCoro::Task<> collectLeftoverTunnel(LeaseRelease release = {});
     QCoro::Task<bool> isElevated();
     // Whether the tunnel brought up is still there: the service runs and an interface holds

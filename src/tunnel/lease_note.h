@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace velmora {
@@ -11,10 +12,13 @@ namespace velmora {
 class LeaseNote
 {
 public:
-    // Replaces any earlier note; a failure is only logged.
+    // Adds the lease to the note (a route trial's leases and the connection's can be held at
+    // once); a failure is only logged.
     static void keep(const QString& leaseId);
+    // The first noted lease; readAll gives every one, oldest first.
     static std::optional<QString> read();
-    // Removes the note while it still names this lease (a newer connection's stays).
+    static QStringList readAll();
+    // Takes this lease off the note (the others stay); the file goes with the last.
     static void forget(const QString& leaseId);
     static QString path();
 };

@@ -3,11 +3,11 @@
 #include "app/log_line.h"
 #include "platform/app_data_dir.h"
 #include "platform/atomic_file.h"
+#include "platform/data_files.h"
 #include "platform/private_files.h"
 #include "tunnel/tunnel_logging.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace velmora {
 
@@ -32,8 +32,8 @@ QString TunnelConfigWriter::path(const QString& name)
         return {};
     // The data folder above is the user's own; the tunnels folder gets its own limit below.
     QString error;
-    platform::makePrivateFolder(platform::applicationSupportFolder(), error);
-    QDir().mkpath(tunnelsFolder());
+    if (!platform::makePrivateFolder(tunnelsFolder(), error))
+        logLine(lcTunnel(), QStringLiteral("پوشهی تونل ساخته نشد: ") + error);
     return QDir::toNativeSeparators(tunnelsFolder() + QLatin1Char('/') + name + QStringLiteral(".conf"));
 }
 
@@ -43,8 +43,8 @@ QString TunnelConfigWriter::write(const QString& name, const QString& text)
         throw ConfigWriteError(QStringLiteral("no application support folder"));
     const QString filePath = path(name);
     QString error;
-    if (!QDir(tunnelsFolder()).exists())
-        throw ConfigWriteError(QStringLiteral("cannot create the folder ") + tunnelsFolder());
+    if (!platform::makePrivateFolder(tunnelsFolder(), error))
+        throw ConfigWriteError(error);
     // The folder first: what is created in it afterwards inherits its restriction.
     if (!platform::restrictToAdministrators(tunnelsFolder(), platform::PathKind::folder, error))
         throw ConfigWriteError(error);
@@ -59,11 +59,9 @@ QString TunnelConfigWriter::write(const QString& name, const QString& text)
 
 void TunnelConfigWriter::remove(const QString& name)
 {
-    QFile file(tunnelsFolder() + QLatin1Char('/') + name + QStringLiteral(".conf"));
-    if (!file.exists())
-        return;
-    if (!file.remove())
-        logLine(lcTunnel(), QStringLiteral("فایل کانفیگ موقت پاک نشد: ") + file.errorString());
+    QString error;
+    if (!platform::removeDataFile(tunnelsFolder() + QLatin1Char('/') + name + QStringLiteral(".conf"), error))
+        logLine(lcTunnel(), QStringLiteral("فایل کانفیگ موقت پاک نشد: ") + error);
 }
 
 }

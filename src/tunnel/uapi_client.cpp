@@ -1,5 +1,7 @@
 #include "tunnel/uapi_client.h"
 
+#include "routing/tunnel_address_filter.h"
+
 #include "app/log_line.h"
 #include "app/task_group.h"
 #include "platform/control_channel.h"
@@ -19,6 +21,7 @@ namespace {
 const QString kPrimeKey = QStringLiteral("prime");
 const QString kAllowKey = QStringLiteral("allow");
 const QString kRouteKey = QStringLiteral("route");
+const QString kWideKey = QStringLiteral("wide");
 constexpr int kGlitchesBeforeDead = 3;
 
 // "a.b.c" of "a.b.c.d" (or of any dotted text).
@@ -82,6 +85,7 @@ UapiClient::UapiClient(QString serverPublicKey, QString endpoint, ProblemSink on
     , m_tunnelName(options.tunnelName)
     , m_channelPath(options.channelPath.isEmpty() ? platform::controlChannelPath(options.tunnelName) : options.channelPath)
     , m_exchangeLimit(options.exchangeLimit)
+    , m_maxWidePrefixes(options.maxWidePrefixes)
     , m_serverPublicKey(std::move(serverPublicKey))
     , m_endpointHost(hostOfEndpoint(endpoint))
     , m_onProblem(std::move(onProblem))
@@ -208,15 +212,22 @@ QCoro::Task<QStringList> UapiClient::allowAddresses(QStringList addresses, bool 
     QStringList entries;
     QSet<QString> newPrefixes;
     for (const QString& address : addresses) {
-        if (!isAllowableAddress(address))
+        if (!isTunnelableAddress(address, m_endpointHost))
             continue;
         const QString prefix = firstThreeOctets(address);
         if (m_allowedEntries.contains(address + QStringLiteral("/32")) || m_widePrefixes.contains(prefix))
             continue;
         QString entry = address + QStringLiteral("/32");
         if (wide && prefix != endpointPrefix) {
-            entry = prefix + QStringLiteral(".0/24");
-            newPrefixes.insert(prefix);
+            // Past the connection's bound of /24s, each address is opened alone.
+            const bool room = newPrefixes.contains(prefix) || m_liveWidePrefixes + int(newPrefixes.size()) < m_maxWidePrefixes;
+            if (room) {
+                entry = prefix + QStringLiteral(".0/24");
+                newPrefixes.insert(prefix);
+            } else if (!m_reportedKeys.contains(kWideKey)) {
+                reportProblem(QStringLiteral("سقفِ بازه‌های /24 این اتصال پر است؛ نشانی‌های تازه تک‌تک باز می‌شوند."), {},
+                              kWideKey);
+            }
         }
         if (!entries.contains(entry))
             entries << entry;
@@ -239,6 +250,7 @@ QCoro::Task<QStringList> UapiClient::allowAddresses(QStringList addresses, bool 
         for (const QString& entry : entries)
             m_allowedEntries.insert(entry);
         m_widePrefixes.unite(newPrefixes);
+        m_liveWidePrefixes += int(newPrefixes.size());
         // All routes at once, then wait for every one.
         std::vector<QCoro::Task<TunnelRouteOutcome>> routes;
         for (const QString& entry : entries)
@@ -286,25 +298,7 @@ void UapiClient::reset()
 
 bool UapiClient::isAllowableAddress(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    int octets[4];
-    for (int i = 0; i < 4; ++i) {
-        const QString& part = parts.at(i);
-        bool number = false;
-        octets[i] = part.toInt(&number);
-        if (part.isEmpty() || part.size() > 3 || !number || octets[i] < 0 || octets[i] > 255
-            || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
-            return false;
-    }
-    const int a = octets[0];
-    const int b = octets[1];
-    if (a == 0 || a == 10 || a == 127 || a > 223)
-        return false;
-    if ((a == 192 && b == 168) || (a == 172 && b >= 16 && b <= 31) || (a == 169 && b == 254))
-        return false;
-    return true;
+    return isTunnelableAddress(text);
 }
 
 }

@@ -30,6 +30,9 @@ public:
         QString tunnelName = QStringLiteral("velmora");
         QString channelPath;                                  // empty: the platform's path for the tunnel name
         std::chrono::milliseconds exchangeLimit = std::chrono::seconds(1); // how long a caller waits
+        // Whole /24s this connection opens for wide answers; past it each address is opened
+        // alone, so answers from a console's network cannot grow the peer without bound.
+        int maxWidePrefixes = 64;
     };
 
     // `endpoint` is the lease's "host:port"; `addRoute` puts an on-link route on the tunnel
@@ -45,7 +48,8 @@ public:
     // the channel glitched and the next call should try again.
     QCoro::Task<bool> prime();
     // The AllowedIPs entries added for these addresses ("a.b.c.d/32", or "a.b.c.0/24" when
-    // wide); empty when nothing was new or the channel cannot add.
+    // wide and the connection's bound of /24s is not reached); empty when nothing was new or
+    // the channel cannot add.
     QCoro::Task<QStringList> allowAddresses(QStringList addresses, bool wide);
     void reportProblem(const QString& message, const QString& debugText = {}, const QString& onceKey = {});
 
@@ -63,6 +67,8 @@ private:
     QString m_tunnelName;
     QString m_channelPath;
     std::chrono::milliseconds m_exchangeLimit;
+    int m_maxWidePrefixes;
+    int m_liveWidePrefixes = 0;
     QString m_serverPublicKey;
     std::optional<QString> m_endpointHost;
     ProblemSink m_onProblem;

@@ -129,7 +129,7 @@ private Q_SLOTS:
         const auto renewed = test::runTask(api.renewLease(lease->id));
         QCOMPARE(renewed.value(), QDateTime(QDate(2024, 5, 1), QTime(10, 5), Qt::UTC));
         QVERIFY(test::runTaskExpectingThrow<ApiError>(api.releaseLease(lease->id)));
-        QVERIFY(test::runVoidTask(api.releaseLeaseQuietly(lease->id)));
+        QCOMPARE(test::runTask(api.releaseLeaseQuietly(lease->id)), std::optional<bool>(false)); // refused: the note stays
         QCOMPARE(stub.requests().at(2).body, QByteArray("{}"));
     }
 

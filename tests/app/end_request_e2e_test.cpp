@@ -143,10 +143,10 @@ private Q_SLOTS:
     }
 
 private:
-    static QCoro::Task<> releaseWith(QString token, QString baseUrl, QString leaseId)
+    static QCoro::Task<bool> releaseWith(QString token, QString baseUrl, QString leaseId)
     {
         TunnelApi api(std::move(token), std::move(baseUrl));
-        co_await api.releaseLeaseQuietly(std::move(leaseId));
+        co_return co_await api.releaseLeaseQuietly(std::move(leaseId));
     }
 
     bool startConnectedClient()

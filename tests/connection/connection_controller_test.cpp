@@ -153,6 +153,32 @@ private Q_SLOTS:
         QVERIFY(!rig.note);
     }
 
+    // A release the backend never answered leaves the lease held there: the note stays for
+    // the next start. A refusal is final and the note goes.
+    void theNoteStaysUntilTheReleaseSucceeded_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no answer
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no answer") << 0 << true;
+        QTest::newRow("server error") << 502 << true;
+        QTest::newRow("unknown lease") << 404 << false;
+    }
+
+    void theNoteStaysUntilTheReleaseSucceeded()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        ConnectionRig rig;
+        rig.backend->releaseFailure = status == 0
+            ? ApiError(QStringLiteral("network_unreachable"), QStringLiteral("شبکه در دسترس نیست."))
+            : ApiError(QStringLiteral("internal_error"), QStringLiteral("خطا"), status);
+        ConnectionController controller(rig.parts(), ConnectionRig::quickTiming());
+        QVERIFY(runTask(controller.connect(CancelToken::make(), kGame, "de-fra", std::nullopt)));
+        const QString leaseId = controller.activeConfig()->lease.id;
+        QVERIFY(runVoidTask(controller.disconnect()));
+        QCOMPARE(rig.note, kept ? std::optional<QString>(leaseId) : std::nullopt);
+    }
+
     void dnsOfTheTunnel_data()
     {
         QTest::addColumn<QStringList>("allowedIps");
@@ -344,6 +370,10 @@ private Q_SLOTS:
         QCOMPARE(rig.backend->granted.size(), 10);
         QCOMPARE(QSet<QString>(rig.backend->released.cbegin(), rig.backend->released.cend()),
                  QSet<QString>(rig.backend->granted.cbegin(), rig.backend->granted.cend()));
+        // Each trial lease was noted while held, like a connection's.
+        QCOMPARE(QSet<QString>(rig.everNoted.cbegin(), rig.everNoted.cend()),
+                 QSet<QString>(rig.backend->granted.cbegin(), rig.backend->granted.cend()));
+        QVERIFY(rig.notes.isEmpty());
         // One connection id for the whole trial.
         QSet<QString> ids;
         for (const LeaseRequest& request : rig.backend->leaseRequests)

@@ -135,6 +135,33 @@ private Q_SLOTS:
         QVERIFY(f.logHas(logLine));
     }
 
+    // A wake while the rebuilt connection still reopens (here: its DNS cache flush) is not
+    // lost: another rebuild follows, and the watch is armed again after it.
+    void aSignDuringTheReopeningRebuildsAgain()
+    {
+        Fixture f;
+        QVERIFY(f.connect());
+        int flushes = 0;
+        f.rig.programs.on("ipconfig", "flushdns", [&](const CommandRequest&) {
+            ++flushes;
+            return CommandResult{0, {}};
+        }).after(300ms);
+        Q_EMIT f.rig.resumeWatch->resumed();
+        QVERIFY(waitUntil([&] { return flushes >= 1; }, 5s));
+        QCOMPARE(f.events.count(QStringLiteral("reconnected")), 0);
+        Q_EMIT f.rig.resumeWatch->resumed();
+        QVERIFY(waitUntil([&] { return f.events.count(QStringLiteral("reconnected")) == 2; }, 5s));
+        QCOMPARE(f.rig.backend->granted.size(), 3);
+        QVERIFY(f.controller->isConnected());
+
+        // Watched again: the next wake rebuilds once more.
+        QVERIFY(waitUntil([&] { return !f.controller->isReconnecting(); }, 5s));
+        QTest::qWait(350);
+        Q_EMIT f.rig.resumeWatch->resumed();
+        QVERIFY(waitUntil([&] { return f.events.count(QStringLiteral("reconnected")) == 3; }, 5s));
+        QCOMPARE(f.rig.backend->granted.size(), 4);
+    }
+
     // Route changes that leave the default route as it was (the tunnel's own interface
     // coming up, a host route) rebuild nothing.
     void anUnchangedRouteRebuildsNothing()

@@ -64,6 +64,39 @@ class UpstreamRelayTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void onlyTheUpstreamsAnswerToTheQuestionCounts_data()
+    {
+        QTest::addColumn<bool>("fromAnotherSocket");
+        QTest::addColumn<QString>("forgedName");
+        QTest::newRow("another local socket, same ID and question") << true << "a.game.test";
+        QTest::newRow("the upstream, another question") << false << "b.game.test";
+    }
+
+    void onlyTheUpstreamsAnswerToTheQuestionCounts()
+    {
+        QFETCH(bool, fromAnotherSocket);
+        QFETCH(QString, forgedName);
+        EchoUpstream upstream;
+        QUdpSocket forger;
+        QVERIFY(forger.bind(QHostAddress::LocalHost, 0));
+        const QByteArray query = dns::buildQuery(0x4321, QStringLiteral("a.game.test"));
+        QByteArray forged = dns::buildQuery(0x4321, forgedName);
+        forged[2] = char(0x81);
+        forged[3] = char(0x80);
+        // The forgery lands first; the upstream's own answer comes a little later.
+        upstream.onQuery = [&](const QByteArray& asked, const QHostAddress& from, quint16 port) {
+            if (fromAnotherSocket)
+                forger.writeDatagram(forged, from, port);
+            else
+                upstream.send(forged, from, port);
+            QTimer::singleShot(150ms, &upstream, [&upstream, asked, from, port] { upstream.send(asked, from, port); });
+        };
+        const auto answer = runTask(relayToUpstream(query, QHostAddress::LocalHost, upstream.port(), 2s), 4s);
+        QVERIFY(answer);
+        QVERIFY(answer->has_value());
+        QCOMPARE(**answer, query);
+    }
+
     void anAnswerAfterAStrangerIsStillSeen()
     {
         EchoUpstream upstream;

@@ -1,5 +1,6 @@
 // The console route journal: its 7-day window, its 256-entry cap, and what it ignores.
 #include "sharing/console_route_journal.h"
+#include "support/full_disk.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -77,6 +78,68 @@ private Q_SLOTS:
         QCOMPARE(journal.load().contains(QStringLiteral("198.51.100.7")), kept);
         journal.record({QStringLiteral("203.0.113.5")});
         QCOMPARE(read().contains(QStringLiteral("198.51.100.7")), kept);
+    }
+
+    void futureTimesAgeFromNow()
+    {
+        // A clock set back or an edited file must not pin an entry for good.
+        QJsonObject object;
+        object.insert(QStringLiteral("198.51.100.9"), stamp(kNow.addYears(5)));
+        write(QJsonDocument(object).toJson());
+        QDateTime clock = kNow;
+        ConsoleRouteJournal journal(m_path, [&] { return clock; });
+        QCOMPARE(journal.load(), QStringList{QStringLiteral("198.51.100.9")});
+        journal.record({QStringLiteral("203.0.113.5")});
+        QCOMPARE(read().value(QStringLiteral("198.51.100.9")).toString(), stamp(kNow));
+        clock = kNow.addDays(8);
+        QCOMPARE(journal.load(), QStringList());
+        journal.record({});
+        QVERIFY(!read().contains(QStringLiteral("198.51.100.9")));
+    }
+
+    void onlyPublicAddressesAreKept_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("public") << "198.51.100.7" << true;
+        QTest::newRow("a prefix") << "0.0.0.0/0" << false;
+        QTest::newRow("a name") << "all" << false;
+        QTest::newRow("private") << "192.168.1.1" << false;
+        QTest::newRow("loopback") << "127.0.0.1" << false;
+        QTest::newRow("multicast") << "239.1.1.1" << false;
+        QTest::newRow("leading zeros") << "198.051.100.7" << false;
+        QTest::newRow("line break") << "198.51.100.7\n6.6.6.6" << false;
+    }
+
+    void onlyPublicAddressesAreKept()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, kept);
+        const QString key = QString(entry).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        QJsonObject object;
+        object.insert(key, stamp(kNow.addDays(-1)));
+        write(QJsonDocument(object).toJson());
+        ConsoleRouteJournal journal(m_path, [] { return kNow; });
+        QCOMPARE(journal.load().contains(key), kept);
+        journal.record({key});
+        QCOMPARE(read().contains(key), kept);
+    }
+
+    void aFullDiskKeepsTheJournal()
+    {
+        test::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("needs root to mount a small tmpfs");
+        const QString path = disk.file(QStringLiteral("console_routes.json"));
+        ConsoleRouteJournal journal(path, [] { return kNow; });
+        journal.record({QStringLiteral("198.51.100.7")});
+        disk.fill();
+        QStringList many;
+        for (int n = 0; n < 200; ++n)
+            many << addressNumber(n);
+        journal.record(many);
+        QCOMPARE(journal.load(), QStringList{QStringLiteral("198.51.100.7")});
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("console_routes.json")});
     }
 
     void unreadableOrUnavailableIsEmpty()

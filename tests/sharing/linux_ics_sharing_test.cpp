@@ -202,6 +202,45 @@ private Q_SLOTS:
         QVERIFY(!rig.watch.running());
     }
 
+    // The state file lies where the user's other programs may write: a recorded value that
+    // could never have been recorded changes nothing.
+    void undoSkipsWhatCouldNotHaveBeenRecorded_data()
+    {
+        QTest::addColumn<QJsonObject>("stored");
+        QTest::addColumn<QStringList>("expected");
+        const auto record = [](const QString& adapter, const QJsonValue& mtu, const QJsonValue& forwarding) {
+            QJsonObject snapshot{{"forwarding", forwarding}, {"mtu", mtu}, {"dhcp", "Disabled"}};
+            return QJsonObject{{"plainActive", true}, {"plainAdapter", adapter}, {"plainSnapshot", snapshot},
+                               {"plainTunnelForwarding", false}};
+        };
+        const QString tunnelBack = QStringLiteral("sysctl -w net/ipv4/conf/velmora/forwarding=0");
+        QTest::newRow("every interface")
+            << record("all", 1400, "Enabled") << QStringList{"nft list table ip velmora_share", tunnelBack};
+        QTest::newRow("default interface")
+            << record("default", 1400, "Enabled") << QStringList{"nft list table ip velmora_share", tunnelBack};
+        QTest::newRow("tiny MTU") << record("veth-c", 68, "Enabled")
+                                  << QStringList{"nft list table ip velmora_share", "ip -4 addr del 192.168.137.1/24 dev veth-c",
+                                                 "sysctl -w net/ipv4/conf/veth-c/forwarding=1", tunnelBack};
+        QTest::newRow("unknown switch") << record("veth-c", 1400, "1\nnet.ipv4.ip_forward=1")
+                                        << QStringList{"nft list table ip velmora_share", "ip -4 addr del 192.168.137.1/24 dev veth-c",
+                                                       "ip link set dev veth-c mtu 1400", tunnelBack};
+    }
+
+    void undoSkipsWhatCouldNotHaveBeenRecorded()
+    {
+        QFETCH(QJsonObject, stored);
+        QFETCH(QStringList, expected);
+        Rig rig;
+        rig.file.update(stored);
+        test::FakeRunner fake;
+        fake.on("nft", "^list", CommandResult{1, "Error: No such file or directory"});
+        fake.setFallback(CommandResult{0, ""});
+        LinuxIcsSharing ics(fake.runner(), {}, rig.services());
+        QVERIFY(test::runVoidTask(ics.disableAllIcs()));
+        QCOMPARE(commands(fake), expected);
+        QVERIFY(!PlainRecord::load(rig.file));
+    }
+
     void aRecordAloneIsSharingLeftBehind()
     {
         Rig rig;

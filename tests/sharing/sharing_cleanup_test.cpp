@@ -81,6 +81,39 @@ private Q_SLOTS:
         QCOMPARE(rig.script.lines, QStringList()); // start-up components write nothing
     }
 
+    void recordedAdapterMustBeAnExistingInterface_data()
+    {
+        QTest::addColumn<QString>("adapter");
+        QTest::addColumn<bool>("listed"); // false: the listing fails
+        QTest::addColumn<QString>("tearDown");
+
+        QTest::newRow("existing") << "eth1" << true << "direct.tearDown eth1 snapshot";
+        QTest::newRow("every interface") << "all" << true << "direct.tearDown - snapshot";
+        QTest::newRow("new interfaces") << "default" << true << "direct.tearDown - snapshot";
+        QTest::newRow("a pattern") << "*" << true << "direct.tearDown - snapshot";
+        QTest::newRow("not there") << "eth9" << true << "direct.tearDown - snapshot";
+        QTest::newRow("loopback") << "lo" << true << "direct.tearDown - snapshot";
+        QTest::newRow("no listing") << "eth1" << false << "direct.tearDown - snapshot";
+    }
+
+    void recordedAdapterMustBeAnExistingInterface()
+    {
+        QFETCH(QString, adapter);
+        QFETCH(bool, listed);
+        QFETCH(QString, tearDown);
+        Rig rig;
+        rig.write(R"({"active":true,"adapter":")" + adapter.toUtf8()
+                  + R"(","snapshot":{"forwarding":"Disabled","mtu":1500,"dhcp":"Enabled"}})");
+        rig.script.interfaceNames = [listed]() -> std::optional<QStringList> {
+            if (!listed)
+                return std::nullopt;
+            return QStringList{QStringLiteral("eth0"), QStringLiteral("eth1")};
+        };
+        SharingCleanup cleanup = rig.cleanup();
+        QVERIFY(test::runVoidTask(cleanup.undoDirectLeftover()));
+        QCOMPARE(rig.script.calls, QStringList{tearDown});
+    }
+
     void winNatLeftoverIsUndoneOnlyWhenRecorded()
     {
         Rig rig;

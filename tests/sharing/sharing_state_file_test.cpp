@@ -1,6 +1,7 @@
 // The sharing state file: what reads as empty, how updates merge, and the snapshot's form.
 #include "sharing/interface_snapshot.h"
 #include "sharing/sharing_state_file.h"
+#include "support/full_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace velmora;
 
@@ -60,6 +62,41 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("console_direct.json")}); // no temp left
     }
 
+    void aFullDiskKeepsTheUndoRecord()
+    {
+        test::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("needs root to mount a small tmpfs");
+        const QString path = disk.file(QStringLiteral("console_direct.json"));
+        SharingStateFile state(path);
+        const QJsonObject record{{QStringLiteral("active"), true}, {QStringLiteral("adapter"), QStringLiteral("eth1")}};
+        QVERIFY(state.update(record));
+        const QByteArray before = contentOf(path);
+
+        disk.fill();
+        QVERIFY(!state.update({{QStringLiteral("note"), QString(4096, QLatin1Char('x'))}}));
+        QCOMPARE(contentOf(path), before);
+        QCOMPARE(state.load(), record);
+        QCOMPARE(disk.entries(), QStringList{QStringLiteral("console_direct.json")});
+
+        disk.release();
+        QVERIFY(state.update({{QStringLiteral("active"), false}}));
+        QCOMPARE(state.load().value(QStringLiteral("active")), QJsonValue(false));
+    }
+
+    void theFileIsPrivateWhateverTheUmask()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("console_direct.json"));
+        const auto previous = ::umask(022);
+        SharingStateFile state(path);
+        state.update({{QStringLiteral("direct"), true}});
+        ::umask(previous);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0600);
+    }
+
     void unavailableFileDoesNothing()
     {
         SharingStateFile state(std::nullopt);
@@ -100,6 +137,13 @@ private Q_SLOTS:
         QCOMPARE(snapshot->mtu.value_or(-1), mtu);
         QCOMPARE(snapshot->dhcp.value_or(QString()), dhcp);
         QCOMPARE(InterfaceSnapshot::fromJson(snapshot->toJson()), snapshot);
+    }
+
+private:
+    static QByteArray contentOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };
 

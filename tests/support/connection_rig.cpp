@@ -82,6 +82,8 @@ QCoro::Task<> FakeTunnelBackend::releaseLease(QString leaseId)
         throw closedClient();
     if (releaseDelay.count() > 0)
         co_await QCoro::sleepFor(releaseDelay);
+    if (releaseFailure)
+        throw *releaseFailure;
     released.append(leaseId);
     --held;
 }
@@ -143,10 +145,14 @@ ConnectionParts ConnectionRig::parts()
     parts.bringUp = [this](QString text, QString localAddress) { return bringUp(std::move(text), std::move(localAddress)); };
     parts.takeDown = [this] { return takeDown(); };
     parts.tunnelAlive = [this](QString) -> QCoro::Task<bool> { co_return engineUp && !engineKilled; };
-    parts.keepLease = [this](QString leaseId) { note = leaseId; };
+    parts.keepLease = [this](QString leaseId) {
+        notes.append(leaseId);
+        everNoted.append(leaseId);
+        note = notes.constFirst();
+    };
     parts.forgetLease = [this](QString leaseId) {
-        if (note == leaseId)
-            note.reset();
+        notes.removeAll(leaseId);
+        note = notes.isEmpty() ? std::nullopt : std::optional<QString>(notes.constFirst());
     };
     parts.probeAvailable = []() -> QCoro::Task<bool> { co_return true; };
     parts.probeMeasure = [this](QString, QString, std::chrono::milliseconds) { return probe(); };

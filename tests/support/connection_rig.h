@@ -50,6 +50,8 @@ public:
     QList<PingTarget> targets;
     // Every lease request is refused with this, when set.
     std::optional<ApiError> leaseRefusal;
+    // Every release fails with this, when set.
+    std::optional<ApiError> releaseFailure;
 
     QList<LeaseRequest> leaseRequests;
     QStringList granted;
@@ -95,7 +97,9 @@ public:
     int gatewayPings = 0;
 
     // The lease kept with the tunnel's files.
-    std::optional<QString> note;
+    std::optional<QString> note;  // the first lease noted and not yet forgotten
+    QStringList notes;            // every lease noted and not yet forgotten
+    QStringList everNoted;
 
     // The endpoint pin.
     std::optional<QString> pinned;

@@ -236,6 +236,7 @@ SharingComponents SharingScript::components()
     };
     components.neighbours = [](QString) -> QCoro::Task<QList<DetectedConsole>> { co_return QList<DetectedConsole>(); };
     components.localAddresses = [this] { return localAddresses; };
+    components.interfaceNames = interfaceNames;
     return components;
 }
 

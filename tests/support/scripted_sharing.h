@@ -8,6 +8,7 @@
 #include <QSet>
 #include <functional>
 #include <QStringList>
+#include <functional>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -54,6 +55,8 @@ struct SharingScript
 
     // Addresses of the machine (the start-up check for a leftover direct gateway).
     std::optional<QStringList> localAddresses = QStringList{QStringLiteral("127.0.0.1")};
+    // The interface listing the start-up undo checks adapters against; unset: none given.
+    std::function<std::optional<QStringList>()> interfaceNames;
 
     QStringList calls;   // "listAdapters", "startCableIcs Ethernet", "direct.tearDown Ethernet", …
     QStringList lines;   // log lines of the components with a sink

@@ -59,6 +59,33 @@ private Q_SLOTS:
         QCOMPARE(ConnectionLog::formatLine(wall, elapsedMs, "x"), "23:59:58  " + field + " s  x\n");
     }
 
+    void recordedValuesStayOnTheirLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << "گره exit-1" << "گره exit-1";
+        QTest::newRow("line feed") << "exit-1\nroot ALL=(ALL) ALL" << "exit-1\\nroot ALL=(ALL) ALL";
+        QTest::newRow("carriage return") << "a\rb" << "a\\rb";
+        QTest::newRow("escape sequence") << "a\x1b[2Jb" << "a\\u001b[2Jb";
+        QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b" << "a\\u2028b";
+        QTest::newRow("next line") << QString("a") + QChar(0x85) + "b" << "a\\u0085b";
+    }
+
+    void recordedValuesStayOnTheirLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        test::TempDataDir dir;
+        const QString path = dir.file("tunnel.log");
+        ClockedLog clocked(path);
+        clocked.log.section(text);
+        clocked.log.line(text);
+        const QList<QByteArray> lines = readAll(path).split('\n');
+        QCOMPARE(lines.size(), 4); // the heading's two lines, the line, the empty rest
+        QCOMPARE(QString::fromUtf8(lines.at(1)), "=== " + written + " ===");
+        QCOMPARE(QString::fromUtf8(lines.at(2)), "07:08:09    0.0 s  " + written);
+    }
+
     void linesBeforeAndAfterASection()
     {
         test::TempDataDir dir;

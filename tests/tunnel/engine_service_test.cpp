@@ -39,6 +39,8 @@ public:
     {
         QMutexLocker lock(&mutex);
         calls << "stop";
+        if (onStop)
+            onStop();
         if (throwOnStop)
             throw std::runtime_error("scm gone");
     }
@@ -52,6 +54,7 @@ public:
     QString configAtCreate;
     std::optional<platform::ServiceControlError> failure;
     bool throwOnStop = false;
+    std::function<void()> onStop;
 };
 
 QByteArray sha256(const QByteArray& bytes)
@@ -281,14 +284,32 @@ private Q_SLOTS:
         QCOMPARE(LeaseNote::read(), std::optional<QString>("lease-7"));
 
         QStringList released;
-        EngineService::LeaseRelease release = [&released](QString leaseId) -> QCoro::Task<> {
+        EngineService::LeaseRelease release = [&released](QString leaseId) -> QCoro::Task<bool> {
             released << leaseId;
-            co_return;
+            co_return true;
         };
         QVERIFY(test::runVoidTask(engine->collectLeftoverTunnel(release)));
         QCOMPARE(released, QStringList{"lease-7"});
         QVERIFY(!LeaseNote::read());
         QCOMPARE(h.control->calls, (QStringList{"stop", "stop"}));
+    }
+
+    void theLeftoverCollectionReleasesOnlyWhatAnEarlierRunNoted()
+    {
+        Harness h;
+        LeaseNote::keep("lease-old");
+        LeaseNote::keep("lease-trial");
+        auto engine = h.service();
+        // A connect of this run notes its lease while the old tunnel is being taken down.
+        h.control->onStop = [] { LeaseNote::keep("lease-live"); };
+        QStringList released;
+        EngineService::LeaseRelease release = [&released](QString leaseId) -> QCoro::Task<bool> {
+            released << leaseId;
+            co_return leaseId != "lease-trial"; // this one got no answer
+        };
+        QVERIFY(test::runVoidTask(engine->collectLeftoverTunnel(release)));
+        QCOMPARE(released, (QStringList{"lease-old", "lease-trial"}));
+        QCOMPARE(LeaseNote::readAll(), (QStringList{"lease-trial", "lease-live"}));
     }
 
     void isRunningNeedsTheServiceAndTheAddress()

@@ -35,13 +35,13 @@ test::StandInControlServer::Script engineLike(const QByteArrayList& allowed, QBy
 
 struct Harness
 {
-    explicit Harness(QString serverKey = kServerKey, QString endpoint = "5.6.7.8:51820")
+    explicit Harness(QString serverKey = kServerKey, QString endpoint = "5.6.7.8:51820", int maxWidePrefixes = 64)
         : client(serverKey, endpoint, [this](const QString& message) { problems << message; },
                  [this](QString prefix) -> QCoro::Task<TunnelRouteOutcome> {
                      routes << prefix;
                      co_return TunnelRouteOutcome{routeWorks, routeWorks ? QString() : QStringLiteral("  The object is in use.  ")};
                  },
-                 UapiClient::Options{QStringLiteral("velmora"), server.path(), 500ms})
+                 UapiClient::Options{QStringLiteral("velmora"), server.path(), 500ms, maxWidePrefixes})
     {
     }
 
@@ -184,6 +184,8 @@ private Q_SLOTS:
         QTest::newRow("wide joins a /24") << QStringList{"34.1.2.3", "34.1.2.9"} << true << QStringList{"34.1.2.0/24"};
         QTest::newRow("narrow keeps hosts") << QStringList{"34.1.2.3", "34.1.2.9", "34.1.2.3"} << false << QStringList{"34.1.2.3/32", "34.1.2.9/32"};
         QTest::newRow("endpoint's own /24 stays narrow") << QStringList{"5.6.7.20", "35.0.0.1"} << true << QStringList{"5.6.7.20/32", "35.0.0.0/24"};
+        QTest::newRow("the endpoint itself never") << QStringList{"5.6.7.8", "35.0.0.1"} << false << QStringList{"35.0.0.1/32"};
+        QTest::newRow("the endpoint itself never, wide") << QStringList{"5.6.7.8"} << true << QStringList{};
         QTest::newRow("covered by an allowed /24") << QStringList{"151.101.7.9"} << true << QStringList{};
         QTest::newRow("already allowed host") << QStringList{"9.9.9.9", "151.101.7.200"} << false << QStringList{};
         QTest::newRow("udp-only /24 covers nothing") << QStringList{"52.1.1.5"} << false << QStringList{"52.1.1.5/32"};
@@ -209,6 +211,19 @@ private Q_SLOTS:
         QCOMPARE(h.server.requests().value(1), set + "\n");
         QCOMPARE(h.allow(addresses, wide), QStringList()); // known now
         QCOMPARE(h.server.requests().size(), 2);
+    }
+
+    // Answers a console's network can make up open /24s only up to the connection's bound;
+    // after it each address is opened alone, and the lease's own /24s never count.
+    void wideOpeningsStopAtTheConnectionsBound()
+    {
+        Harness h(kServerKey, "5.6.7.8:51820", 2);
+        h.server.setScript(engineLike({"151.101.7.0/24"}));
+        h.server.listen();
+        QCOMPARE(h.allow({"34.1.2.3", "34.1.2.9", "35.1.1.1", "36.1.1.1"}, true),
+                 (QStringList{"34.1.2.0/24", "35.1.1.0/24", "36.1.1.1/32"}));
+        QCOMPARE(h.allow({"37.1.1.1", "34.1.2.77", "151.101.7.9"}, true), QStringList{"37.1.1.1/32"});
+        QCOMPARE(h.problems, QStringList{"سقفِ بازه‌های /24 این اتصال پر است؛ نشانی‌های تازه تک‌تک باز می‌شوند."});
     }
 
     void refusedSetSwitchesLiveRoutingOff()

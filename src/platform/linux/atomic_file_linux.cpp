@@ -1,9 +1,9 @@
 #include "platform/atomic_file.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/linux/no_follow_folder.h"
+
+#include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +11,6 @@
 namespace velmora::platform {
 
 namespace {
-
-QString systemError(const char* what)
-{
-    return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-}
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -38,46 +33,57 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// The rename itself is made durable by syncing the folder; a failure here is not fatal.
-void syncFolder(const QByteArray& folder)
+// A fresh name beside the target, created exclusively so that nothing already there is used.
+int createTemporary(int folder, const QByteArray& name, QByteArray& temporary)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        const int fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString& error)
 {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray name;
+    const FolderHandle folder = openParentNoFollow(path, false, name, error);
+    if (!folder.valid())
+        return false;
+    struct stat existing {};
+    if (::fstatat(folder.fd(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(existing.st_mode) && !trustedOwner(existing, path, error)) {
+        return false;
+    }
+    QByteArray temporary;
+    const int fd = createTemporary(folder.fd(), name, temporary);
     if (fd < 0) {
-        error = systemError("cannot create a temporary file");
+        error = systemErrorText(QStringLiteral("cannot create a temporary file"), errno);
         return false;
     }
     bool ok = ::fchmod(fd, 0600) == 0;
     if (!ok)
-        error = systemError("cannot restrict the temporary file");
+        error = systemErrorText(QStringLiteral("cannot restrict the temporary file"), errno);
     if (ok && !(ok = writeAll(fd, bytes)))
-        error = systemError("write failed");
+        error = systemErrorText(QStringLiteral("write failed"), errno);
     if (ok && !(ok = ::fsync(fd) == 0))
-        error = systemError("sync failed");
+        error = systemErrorText(QStringLiteral("sync failed"), errno);
     if (::close(fd) != 0 && ok) {
         ok = false;
-        error = systemError("close failed");
+        error = systemErrorText(QStringLiteral("close failed"), errno);
     }
-    if (ok && !(ok = ::rename(temporary.constData(), target.constData()) == 0))
-        error = systemError("rename failed");
+    // renameat replaces whatever entry holds the name, a link included, and follows none.
+    if (ok && !(ok = ::renameat(folder.fd(), temporary.constData(), folder.fd(), name.constData()) == 0))
+        error = systemErrorText(QStringLiteral("rename failed"), errno);
     if (!ok) {
-        ::unlink(temporary.constData());
+        ::unlinkat(folder.fd(), temporary.constData(), 0);
         return false;
     }
-    syncFolder(folder);
+    // The rename itself is made durable by syncing the folder; a failure here is not fatal.
+    ::fsync(folder.fd());
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/app_data_dir.h"
 #include "platform/atomic_file.h"
+#include "platform/data_files.h"
 #include "platform/private_files.h"
 
 #include <QDir>
@@ -30,13 +31,11 @@ SodiumDataProtection::SodiumDataProtection(QString keyPath) : m_keyPath(std::mov
 QByteArray SodiumDataProtection::loadKey(bool create)
 {
     constexpr qsizetype kKeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
-    QFile file(m_keyPath);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
+    const DataFileRead read = readDataFile(m_keyPath, kKeySize + 1);
+    if (read.outcome != DataFileRead::Outcome::missing) {
+        if (read.outcome == DataFileRead::Outcome::failed)
             throw DataProtectionError(EIO, true);
-        const QByteArray key = file.read(kKeySize + 1);
-        if (file.error() != QFileDevice::NoError)
-            throw DataProtectionError(EIO, true);
+        const QByteArray& key = read.bytes;
         if (key.size() == kKeySize)
             return key;
         // An empty or cut key is what an interrupted write leaves: it opens nothing, so it

@@ -17,6 +17,9 @@ target_sources(velmora_core PRIVATE
   platform/linux/app_data_dir_linux.cpp
   platform/private_files.h
   platform/atomic_file.h platform/linux/atomic_file_linux.cpp
+  platform/data_files.h platform/linux/data_files_linux.cpp
+  platform/system_program.h platform/linux/system_program_linux.cpp
+  platform/linux/no_follow_folder.h platform/linux/no_follow_folder.cpp
   platform/readiness_set.h
   platform/linux/private_files_linux.cpp
   platform/linux/control_channel_linux.cpp

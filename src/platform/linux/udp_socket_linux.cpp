@@ -76,6 +76,19 @@ void closeUdpSocket(std::intptr_t descriptor)
         ::close(int(descriptor));
 }
 
+bool connectUdpIPv4(std::intptr_t descriptor, std::uint32_t address, std::uint16_t port, std::string* errorText)
+{
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = htonl(address);
+    if (::connect(int(descriptor), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
+        return true;
+    if (errorText)
+        *errorText = socketErrorText(errno);
+    return false;
+}
+
 bool sendUdpIPv4(std::intptr_t descriptor, const char* data, std::size_t size, std::uint32_t address,
                  std::uint16_t port, std::string* errorText)
 {

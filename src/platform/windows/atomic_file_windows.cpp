@@ -1,6 +1,9 @@
 #include "platform/atomic_file.h"
 
+#include "platform/windows/plain_data_path.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <windows.h>
@@ -20,6 +23,10 @@ QString lastError(const char* what)
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString& error)
 {
+    // The folders stay held until the rename is done, so none can be swapped for a link.
+    win32::HeldFolders held;
+    if (!holdPlainFolder(QFileInfo(path).absolutePath(), false, held, error) || !refuseReparsePoint(path, error))
+        return false;
     const std::wstring target = QDir::toNativeSeparators(path).toStdWString();
     const std::wstring temporary =
         QDir::toNativeSeparators(path + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128)).toStdWString();

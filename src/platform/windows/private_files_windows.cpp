@@ -3,7 +3,10 @@
 // inherited from above and nothing for anyone else.
 #include "platform/private_files.h"
 
+#include "platform/windows/plain_data_path.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 #include <windows.h>
 #include <aclapi.h>
@@ -31,14 +34,29 @@ bool restrictToAdministrators(const QString& path, PathKind kind, QString& error
         LocalFree(descriptor);
         return false;
     }
-    std::wstring native = path.toStdWString();
-    for (wchar_t& c : native) {
-        if (c == L'/')
-            c = L'\\';
+    // Set on the entry's own handle, opened as itself: a reparse point there is refused.
+    win32::HeldFolders held;
+    if (!holdPlainFolder(QFileInfo(path).absolutePath(), false, held, error)) {
+        LocalFree(descriptor);
+        return false;
     }
-    const DWORD status = SetNamedSecurityInfoW(native.data(), SE_FILE_OBJECT,
-                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                               nullptr, nullptr, dacl, nullptr);
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE handle = CreateFileW(native.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)
+        || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        error = QStringLiteral("پیوند در پوشهی برنامه دنبال نمی‌شود: ") + path;
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        LocalFree(descriptor);
+        return false;
+    }
+    const DWORD status = SetSecurityInfo(handle, SE_FILE_OBJECT,
+                                         DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                         nullptr, nullptr, dacl, nullptr);
+    CloseHandle(handle);
     LocalFree(descriptor);
     if (status != ERROR_SUCCESS) {
         error = QStringLiteral("cannot restrict access to %1: %2").arg(path).arg(status);
@@ -55,8 +73,9 @@ bool makePrivateFolder(const QString& path, QString& error)
 {
     // %APPDATA% is readable by its user, the system and administrators only, and what is
     // made inside it inherits that: nothing to add here.
+    win32::HeldFolders held;
     if (QDir().mkpath(path))
-        return true;
+        return holdPlainFolder(path, false, held, error);
     error = QStringLiteral("cannot create the folder ") + path;
     return false;
 }

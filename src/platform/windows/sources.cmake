@@ -11,6 +11,7 @@ set(velmora_win32_sources
   platform/windows/win32_pipe_exchange.h platform/windows/win32_pipe_exchange.cpp
   platform/windows/win32_service_control.h platform/windows/win32_service_control.cpp
   platform/windows/win32_text.h platform/windows/win32_text.cpp
+  platform/windows/win32_plain_path.h platform/windows/win32_plain_path.cpp
   platform/windows/win32_version_resource.h platform/windows/win32_version_resource.cpp
 )
 # Shared code the layer uses; velmora_core has it already.
@@ -25,6 +26,7 @@ set(velmora_windows_sources
   platform/data_protection.h platform/windows/data_protection_windows.cpp
   platform/default_gateway.h platform/windows/default_gateway_windows.cpp
   platform/atomic_file.h platform/windows/atomic_file_windows.cpp
+  platform/data_files.h platform/windows/data_files_windows.cpp platform/windows/plain_data_path.h platform/windows/plain_data_path.cpp
   platform/elevation.h platform/windows/elevation_windows.cpp
   platform/graphics_hardware.h platform/windows/graphics_hardware_windows.cpp
   platform/end_request_watch.h platform/windows/end_request_watch_windows.cpp
@@ -38,6 +40,7 @@ set(velmora_windows_sources
   platform/ping_arguments.h platform/windows/ping_arguments_windows.cpp
   platform/program_lookup.h platform/windows/program_lookup_windows.cpp
   platform/private_files.h platform/windows/private_files_windows.cpp
+  platform/system_program.h platform/windows/system_program_windows.cpp
   platform/reduced_motion.h platform/windows/reduced_motion_windows.cpp
   platform/service_control.h platform/service_control.cpp
   platform/windows/windows_service_control.h platform/windows/windows_service_control.cpp

@@ -100,6 +100,19 @@ void closeUdpSocket(std::intptr_t descriptor)
         ::closesocket(SOCKET(descriptor));
 }
 
+bool connectUdpIPv4(std::intptr_t descriptor, std::uint32_t address, std::uint16_t port, std::string* errorText)
+{
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = htonl(address);
+    if (::connect(SOCKET(descriptor), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
+        return true;
+    if (errorText)
+        *errorText = socketErrorText(WSAGetLastError());
+    return false;
+}
+
 bool sendUdpIPv4(std::intptr_t descriptor, const char* data, std::size_t size, std::uint32_t address,
                  std::uint16_t port, std::string* errorText)
 {

@@ -285,9 +285,10 @@ QCoro::Task<bool> LinuxIcsSharing::undo()
         co_return false;
     // Each interface gets its own value back.
     if (kernelReaders::isPlainLinkName(record->adapter)) {
-        co_await setForwarding(record->adapter, record->snapshot.forwarding == kEnabled);
-        const int mtu = record->snapshot.mtu.value_or(1500);
-        co_await run(QStringLiteral("ip"), args("link", "set", "dev", record->adapter, "mtu", QString::number(mtu)));
+        if (record->snapshot.forwarding)
+            co_await setForwarding(record->adapter, *record->snapshot.forwarding == kEnabled);
+        if (record->snapshot.mtu)
+            co_await run(QStringLiteral("ip"), args("link", "set", "dev", record->adapter, "mtu", QString::number(*record->snapshot.mtu)));
     }
     co_await setForwarding(kTunnel, record->tunnelForwarding);
     PlainRecord::clear(m_services.file);

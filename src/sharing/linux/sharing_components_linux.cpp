@@ -47,6 +47,7 @@ SharingComponents SharingComponents::forSystem(CommandRunner runner)
     components.hotspot = [](SharingLogSink) -> std::unique_ptr<HotspotSharing> { return std::make_unique<UnavailableHotspotSharing>(); };
     components.neighbours = [runner](QString gateway) { return readNeighbours(runner, std::move(gateway)); };
     components.localAddresses = [] { return localIpv4Addresses(); };
+    components.interfaceNames = [] { return ordinaryInterfaceNames(); };
     return components;
 }
 

@@ -42,6 +42,7 @@ SharingComponents SharingComponents::forSystem(CommandRunner runner)
     };
     components.neighbours = [runner](QString gateway) { return readArp(runner, std::move(gateway)); };
     components.localAddresses = [] { return localIpv4Addresses(); };
+    components.interfaceNames = [] { return ordinaryInterfaceNames(); };
     return components;
 }
 
