@@ -170,7 +170,9 @@ private Q_SLOTS:
         QCOMPARE(run("nft", {"delete", "table", "ip", "velmora_winnat"}).exitCode, 0);
         QVERIFY(test::waitUntil([] { return tableExists("velmora_winnat"); }, 5s));
         QCOMPARE(values.currentWinNat()->snapshot, first);
-        QCOMPARE(inConsole({"ping", "-n", "-c", "1", "-W", "3", m_config->lease.gateway}, 10000).exitCode, 0);
+        // The table shows before its rules are all in; a ping in between goes out untranslated.
+        QVERIFY(test::waitUntil([&] { return inConsole({"ping", "-n", "-c", "1", "-W", "2", m_config->lease.gateway}, 5000).exitCode == 0; },
+                                15s));
 
         // Stopping leaves nothing behind.
         QVERIFY(test::runVoidTask(sharing->toggle(), 20s));
