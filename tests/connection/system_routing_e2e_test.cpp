@@ -16,6 +16,7 @@
 #include "support/fake_dns_upstream.h"
 #include "support/gateway_world.h"
 #include "support/network_namespace.h"
+#include "support/program_run.h"
 #include "support/temp_data_dir.h"
 #include "tunnel/connection_log.h"
 #include "tunnel/engine_service.h"
@@ -41,23 +42,12 @@ const QByteArray kResolverBefore = "# the machine's own\nnameserver 192.0.2.53\n
 
 QString run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    // The name server answering the lookups lives on this event loop: keep it turning.
-    test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10s);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return test::run(program, arguments).output;
 }
 
 bool ip(const QString& arguments)
 {
     return QProcess::execute(QStringLiteral("ip"), arguments.split(QLatin1Char(' '))) == 0;
-}
-
-QString leavesBy(const QString& address)
-{
-    const QString text = run(QStringLiteral("ip"), {QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("get"), address});
-    const qsizetype at = text.indexOf(QStringLiteral(" dev "));
-    return at < 0 ? text : text.mid(at + 5).section(QLatin1Char(' '), 0, 0);
 }
 
 QByteArray resolverFile()
@@ -123,22 +113,22 @@ private Q_SLOTS:
         const QString endpointHost = config->lease.endpoint.section(QLatin1Char(':'), 0, 0);
         const QString tunnelAddress = config->localAddress();
 
-        QCOMPARE(leavesBy(kLeasePrefixAddress), QStringLiteral("velmora"));
-        QCOMPARE(leavesBy(endpointHost), QStringLiteral("phys0"));
+        QCOMPARE(test::leavesBy(kLeasePrefixAddress), QStringLiteral("velmora"));
+        QCOMPARE(test::leavesBy(endpointHost), QStringLiteral("phys0"));
         QCOMPARE(resolverFile().split('\n').at(1), "nameserver " + tunnelAddress.toUtf8());
 
         // A game name asked through the system's resolver: the local name server answers,
         // and by the time the answer is there its address goes into the tunnel.
-        QCOMPARE(leavesBy(kGameServer), QStringLiteral("phys0"));
+        QCOMPARE(test::leavesBy(kGameServer), QStringLiteral("phys0"));
         const QString game = run(QStringLiteral("getent"), {QStringLiteral("hosts"), QStringLiteral("lobby.skyreach-arena.example")});
         QVERIFY2(game.startsWith(kGameServer + QLatin1Char(' ')), qPrintable(game));
-        QCOMPARE(leavesBy(kGameServer), QStringLiteral("velmora"));
+        QCOMPARE(test::leavesBy(kGameServer), QStringLiteral("velmora"));
         QVERIFY(m_upstream->queries().size() >= 1); // relayed by the local name server, not asked directly
 
         // Any other name resolves the same way and keeps the physical link.
         const QString outside = run(QStringLiteral("getent"), {QStringLiteral("hosts"), QStringLiteral("www.example.org")});
         QVERIFY2(outside.startsWith(kOutsideAddress + QLatin1Char(' ')), qPrintable(outside));
-        QCOMPARE(leavesBy(kOutsideAddress), QStringLiteral("phys0"));
+        QCOMPARE(test::leavesBy(kOutsideAddress), QStringLiteral("phys0"));
 
         const QString log = ConnectionLog::instance().readTail().value_or(QString());
         QVERIFY2(log.contains(QStringLiteral("مسیر ثابت به ") + endpointHost + QStringLiteral(" از رابط phys0")), qPrintable(log));
@@ -175,7 +165,7 @@ private Q_SLOTS:
         client.kill();
         QVERIFY(client.waitForFinished(5000));
         QVERIFY(resolverFile() != kResolverBefore);
-        QCOMPARE(leavesBy(kLeasePrefixAddress), QStringLiteral("velmora"));
+        QCOMPARE(test::leavesBy(kLeasePrefixAddress), QStringLiteral("velmora"));
 
         EngineService leftoverTunnel(CommandRunner::system());
         QVERIFY(test::runVoidTask(leftoverTunnel.collectLeftoverTunnel(), 20s));
@@ -212,7 +202,7 @@ private:
             qWarning("the client said %s: %s", said.constData(), client.readAllStandardError().constData());
             return false;
         }
-        return leavesBy(kLeasePrefixAddress) == QStringLiteral("velmora");
+        return test::leavesBy(kLeasePrefixAddress) == QStringLiteral("velmora");
     }
 
     test::TempDataDir m_data;

@@ -11,6 +11,7 @@
 #include "support/dev_world.h"
 #include "support/engine_host_probes.h"
 #include "support/network_namespace.h"
+#include "support/program_run.h"
 #include "support/temp_data_dir.h"
 
 #include <QElapsedTimer>
@@ -40,18 +41,7 @@ const QString kOutsideAddress = QStringLiteral("93.184.216.34");
 
 QString run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    // The client's name server lives on this event loop: keep it turning.
-    test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10s);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString leavesBy(const QString& address)
-{
-    const QString text = run(QStringLiteral("ip"), {QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("get"), address});
-    const qsizetype at = text.indexOf(QStringLiteral(" dev "));
-    return at < 0 ? text : text.mid(at + 5).section(QLatin1Char(' '), 0, 0);
+    return test::run(program, arguments).output;
 }
 
 // The address a world server saw this computer as; empty without an answer.
@@ -155,7 +145,7 @@ private Q_SLOTS:
         const auto config = test::runTask(
             controller->connect(CancelToken::make(), kGame, kExitNode, via.isEmpty() ? std::nullopt : std::optional(via)), 30s);
         QVERIFY(config);
-        QCOMPARE(leavesBy(kGameAddress), QStringLiteral("velmora"));
+        QCOMPARE(test::leavesBy(kGameAddress), QStringLiteral("velmora"));
         const QString node = via.isEmpty() ? kExitNode : via + QLatin1Char('>') + kExitNode;
         const QString nodeAddress = worldAddressOf(node);
         QVERIFY(!nodeAddress.isEmpty());
@@ -174,17 +164,17 @@ private Q_SLOTS:
     {
         auto controller = makeController();
         QVERIFY(test::runTask(controller->connect(CancelToken::make(), kGame, kExitNode, std::nullopt), 30s));
-        QCOMPARE(leavesBy(kLiveGameAddress), m_world->directLink());
+        QCOMPARE(test::leavesBy(kLiveGameAddress), m_world->directLink());
 
         const QString game = run(QStringLiteral("getent"), {QStringLiteral("hosts"), kLiveGameName});
         QVERIFY2(game.startsWith(kLiveGameAddress + QLatin1Char(' ')), qPrintable(game));
-        QCOMPARE(leavesBy(kLiveGameAddress), QStringLiteral("velmora"));
+        QCOMPARE(test::leavesBy(kLiveGameAddress), QStringLiteral("velmora"));
         QCOMPARE(seenAs(kLiveGameAddress), worldAddressOf(kExitNode));
         QCOMPARE(echoedDatagrams(kLiveGameAddress, 20), 20);
 
         const QString outside = run(QStringLiteral("getent"), {QStringLiteral("hosts"), kOutsideName});
         QVERIFY2(outside.startsWith(kOutsideAddress + QLatin1Char(' ')), qPrintable(outside));
-        QCOMPARE(leavesBy(kOutsideAddress), m_world->directLink());
+        QCOMPARE(test::leavesBy(kOutsideAddress), m_world->directLink());
         QCOMPARE(seenAs(kOutsideAddress), test::DevWorld::kClientAddress);
 
         QVERIFY(test::runVoidTask(controller->disconnect(), 20s));
@@ -214,7 +204,7 @@ private Q_SLOTS:
         qInfo("connected again %lld ms after the kill", sinceKill.elapsed());
         QCOMPARE(seenAs(kGameAddress), nodeAddress);
         QCOMPARE(echoedDatagrams(kGameAddress, 60), 60);
-        QVERIFY(test::waitUntil([&] { return leavesBy(kLiveGameAddress) == QStringLiteral("velmora"); }, 3s));
+        QVERIFY(test::waitUntil([&] { return test::leavesBy(kLiveGameAddress) == QStringLiteral("velmora"); }, 3s));
         QCOMPARE(seenAs(kLiveGameAddress), nodeAddress);
 
         QVERIFY(test::runVoidTask(controller->disconnect(), 20s));

@@ -28,6 +28,13 @@ Run inNamespace(const QString& space, QStringList arguments, int limitMs)
     return run(QStringLiteral("ip"), arguments, limitMs);
 }
 
+QString leavesBy(const QString& address)
+{
+    const QString text = run(QStringLiteral("ip"), {QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("get"), address}).output;
+    const qsizetype at = text.indexOf(QStringLiteral(" dev "));
+    return at < 0 ? text : text.mid(at + 5).section(QLatin1Char(' '), 0, 0);
+}
+
 int prefixLength(const QString& mask)
 {
     int bits = 0;

@@ -18,6 +18,10 @@ Run run(const QString& program, const QStringList& arguments, int limitMs = 1500
 // A command inside the network namespace `space` (ip netns exec).
 Run inNamespace(const QString& space, QStringList arguments, int limitMs = 15000);
 
+// The interface the kernel's route to `address` leaves by (ip route get), or its whole
+// answer when it names none.
+QString leavesBy(const QString& address);
+
 // The prefix length of a dotted IPv4 mask ("255.255.255.0" gives 24).
 int prefixLength(const QString& mask);
 
