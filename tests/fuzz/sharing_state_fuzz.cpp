@@ -8,6 +8,8 @@
 #include "sharing/sharing_state_file.h"
 #include "sharing/undo_record.h"
 
+#include "fuzz_files.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
@@ -17,27 +19,9 @@
 #include <cstdint>
 
 using namespace velmora;
+using namespace velmora::fuzz;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-const QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    check(file.write(bytes) == bytes.size());
-}
 
 void checkSnapshot(const std::optional<InterfaceSnapshot>& snapshot)
 {

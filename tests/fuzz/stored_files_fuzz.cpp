@@ -8,6 +8,8 @@
 #include "app/token_vault.h"
 #include "platform/linux/data_protection_linux.h"
 
+#include "fuzz_files.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -18,27 +20,9 @@
 Q_LOGGING_CATEGORY(lcStartup, "velmora.app")
 
 using namespace velmora;
+using namespace velmora::fuzz;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-const QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    check(file.write(bytes) == bytes.size());
-}
 
 // The bytes as settings.json; the store never throws and never writes when only read.
 void readStore(const QByteArray& bytes)
